@@ -276,7 +276,46 @@ SORVANE_API SorvaneParser *sorvane_parser_construct_with_source (GType object_ty
                                                                  SorvaneSourceItem *source_item);
 SORVANE_API SorvaneParseResult *sorvane_parser_parse (SorvaneParser *self);
 
-/* @@sections@@ (the code model and everything on top of it add their declarations below) */
+/* ------------------------------------------------------------------------------------
+ * SorvaneSourceReference
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneSourceFile
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneDataType, SorvaneVoidType, SorvaneEllipsisType
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneSymbol
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneSymbol: lookups
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneSymbol: generics and copying
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneSymbol: descriptions, kind names
+ */
+
+/* ------------------------------------------------------------------------------------
+ * Predefined symbols (SorvaneUtilsSymbolsPredefinedSymbols)
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneCodeDom
+ */
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneAstMerger and the operator texts
+ */
+
 
 G_END_DECLS
 

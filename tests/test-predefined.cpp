@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include <sorvane/sorvane.h>
+
+#include "logcapture.hpp"
