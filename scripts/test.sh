@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs the whole test suite twice: in a normal build, and in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the run.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+bash scripts/deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+[ -f build-test/build.ninja ] || meson setup build-test >/dev/null
+ninja -C build-test
+meson test -C build-test --print-errorlogs --num-processes "$jobs"
+
+[ -f build-sanitize/build.ninja ] ||
+  meson setup build-sanitize -Db_sanitize=address,undefined -Db_lundef=false >/dev/null
+ninja -C build-sanitize
+meson test -C build-sanitize --print-errorlogs --num-processes "$jobs"
+
+echo "All tests passed, with and without sanitizers."

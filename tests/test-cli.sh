@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The command-line tool: output lines, the summary line and exit statuses.
+set -u
+tool="$1"
+fixtures="$2"
+fail=0
+check() { # description, expected, actual
+  if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$2], got [$3]"; fail=1; else echo "ok: $1"; fi
+}
+
+out=$("$tool" parse "$fixtures/cli/good.vala" "$fixtures/cli/bad.vala" 2>/dev/null); status=$?
+check "parse status with syntax errors" 0 "$status"
+check "summary line" "2 files, 1 errors, 0 warnings" "$(tail -n 1 <<<"$out")"
+# The place is whatever libvala prints for a source reference; the rest is ours.
+check "error line" "bad.vala:2.14-2.14: error: syntax error, expected identifier" \
+  "$(grep -o 'bad.vala:.*' <<<"$out")"
+
+"$tool" parse >/dev/null 2>&1; check "missing argument" 2 "$?"
+err=$("$tool" parse /nonexistent/file.vala 2>&1 >/dev/null); status=$?
+check "unreadable file status" 2 "$status"
+check "unreadable file message" "sorvane: parse: cannot read /nonexistent/file.vala" "$err"
+"$tool" parse "$fixtures" >/dev/null 2>&1; check "directory" 2 "$?"
+"$tool" frobnicate >/dev/null 2>&1; check "unknown command" 2 "$?"
+"$tool" >/dev/null 2>&1; check "no command" 2 "$?"
+exit $fail
