@@ -15,7 +15,11 @@ namespace {
 
 class VapiDir {
 public:
-    VapiDir() : path_(g_dir_make_tmp("sorvane-vapi-XXXXXX", nullptr)) {}
+    VapiDir() {
+        char *dir = g_dir_make_tmp("sorvane-vapi-XXXXXX", nullptr);
+        path_ = dir;
+        g_free(dir);
+    }
     ~VapiDir() {
         GDir *dir = g_dir_open(path_.c_str(), 0, nullptr);
         while (const char *name = g_dir_read_name(dir)) g_remove((path_ + "/" + name).c_str());

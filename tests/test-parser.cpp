@@ -61,7 +61,11 @@ SorvaneSourceItem *buffer(const char *path, const char *text,
 
 class TempDir {
 public:
-    TempDir() : path_(g_dir_make_tmp("sorvane-test-XXXXXX", nullptr)) {}
+    TempDir() {
+        char *dir = g_dir_make_tmp("sorvane-test-XXXXXX", nullptr);
+        path_ = dir;
+        g_free(dir);
+    }
     ~TempDir() {
         GDir *dir = g_dir_open(path_.c_str(), 0, nullptr);
         while (const char *name = g_dir_read_name(dir)) g_remove(file(name).c_str());
