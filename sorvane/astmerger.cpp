@@ -1,1 +1,614 @@
+// Merges the syntax tree of one parsed file into the code model: the frame of the walk,
+// the asynchronous slicing, symbols found or created under their parent, and their
+// source references.
 #include "sorvane.h"
+
+#include <vector>
+
+#include "private/astmerger.hpp"
+#include "private/check.hpp"
+#include "private/context.hpp"
+#include "private/derived.hpp"
+#include "private/list.hpp"
+#include "private/ref.hpp"
+
+using namespace sorvane;
+using namespace sorvane::merger;
+
+namespace sorvane {
+
+// One namespace being walked: where its member lists stand, and the walk's context
+// from before it, put back when it is done.
+struct NamespaceWalk {
+    ValaNamespace *ns;
+    int category = 0;
+    int index = 0;
+    // Whether the walk of this namespace waited for the main loop at least once.
+    bool yielded = false;
+    GStr saved_fqn;
+    Ref<SorvaneSymbol> saved_current;
+    SorvaneSourceReference *saved_sr = nullptr;
+};
+
+struct MergeRun {
+    Ref<GTask> task;
+    Ref<ValaSourceFile> source;
+    Ref<ValaCodeContext> context;
+    std::vector<NamespaceWalk> walks;
+    bool completing = false;
+};
+
+} // namespace sorvane
+
+namespace {
+
+// Below the engine's results handler, so a merge never starves the editor's own idle work.
+constexpr int merge_priority = G_PRIORITY_DEFAULT_IDLE + 100;
+
+struct AstMergerFrame {
+    using Instance = SorvaneAstMerger;
+    using Class = SorvaneAstMergerClass;
+    using Private = SorvaneAstMergerPrivate;
+    using ParentInstance = ValaCodeVisitor;
+    using ParentClass = ValaCodeVisitorClass;
+    static constexpr const char *type_name = "SorvaneAstMerger";
+    static GType parent_type() noexcept { return VALA_TYPE_CODE_VISITOR; }
+
+    static void class_init(SorvaneAstMergerClass *klass) noexcept {
+        auto *visitor = reinterpret_cast<ValaCodeVisitorClass *>(klass);
+        install_declaration_visits(visitor);
+        install_body_visits(visitor);
+    }
+};
+
+using Frame = DerivedFrame<AstMergerFrame>;
+
+// The member lists of a namespace, in the order the walk takes them.
+enum Category {
+    ENUMS,
+    ERROR_DOMAINS,
+    NAMESPACES,
+    CLASSES,
+    INTERFACES,
+    STRUCTS,
+    DELEGATES,
+    CONSTANTS,
+    FIELDS,
+    METHODS,
+    CATEGORY_COUNT
+};
+
+ValaList *category_list(ValaNamespace *ns, int category) noexcept {
+    switch (category) {
+    case ENUMS: return vala_namespace_get_enums(ns);
+    case ERROR_DOMAINS: return vala_namespace_get_error_domains(ns);
+    case NAMESPACES: return vala_namespace_get_namespaces(ns);
+    case CLASSES: return vala_namespace_get_classes(ns);
+    case INTERFACES: return vala_namespace_get_interfaces(ns);
+    case STRUCTS: return vala_namespace_get_structs(ns);
+    case DELEGATES: return vala_namespace_get_delegates(ns);
+    case CONSTANTS: return vala_namespace_get_constants(ns);
+    case FIELDS: return vala_namespace_get_fields(ns);
+    case METHODS: return vala_namespace_get_methods(ns);
+    default: return nullptr;
+    }
+}
+
+void schedule(SorvaneAstMerger *self) noexcept;
+
+// Enters a namespace: the first half of visit_namespace_sliced.
+void begin_namespace(SorvaneAstMerger *self, ValaNamespace *ns) noexcept {
+    SorvaneAstMergerPrivate *priv = self->priv;
+    NamespaceWalk walk;
+    walk.ns = ns;
+    walk.saved_fqn.reset(g_strdup(priv->vala_symbol_fqn.get()));
+    walk.saved_current = priv->current;
+    walk.saved_sr = priv->current_sr;
+    if (vala_symbol_get_name(reinterpret_cast<ValaSymbol *>(ns)) != nullptr) {
+        SorvaneSourceReference *sr = nullptr;
+        priv->current = visit_symbol(self, SORVANE_MEMBER_TYPE_NAMESPACE,
+                                     reinterpret_cast<ValaSymbol *>(ns), &sr);
+        priv->current_sr = sr;
+    }
+    priv->run->walks.push_back(std::move(walk));
+}
+
+void end_namespace(SorvaneAstMerger *self, NamespaceWalk &walk) noexcept {
+    SorvaneAstMergerPrivate *priv = self->priv;
+    priv->current = std::move(walk.saved_current);
+    priv->current_sr = walk.saved_sr;
+    priv->vala_symbol_fqn = std::move(walk.saved_fqn);
+}
+
+void complete(SorvaneAstMerger *self) noexcept {
+    // The run holds the task and the task's data holds us: take the run apart first.
+    std::unique_ptr<MergeRun> run = std::move(self->priv->run);
+    Ref<GTask> task = std::move(run->task);
+    run.reset();
+    g_task_return_boolean(task.get(), TRUE);
+}
+
+// Runs the namespace walks until a sliced declaration has been merged (then waits for
+// the main loop) or every walk is done.
+void walk(SorvaneAstMerger *self) noexcept {
+    MergeRun &run = *self->priv->run;
+    // libvala 0.56 prints types through the current context: ours, for each slice.
+    ContextScope scope(run.context.get());
+    while (!run.walks.empty()) {
+        NamespaceWalk &top = run.walks.back();
+        if (top.category == CATEGORY_COUNT) {
+            bool yielded = top.yielded;
+            end_namespace(self, top);
+            run.walks.pop_back();
+            if (run.walks.empty()) {
+                // Done. A walk that never waited is still inside the caller's call,
+                // and the caller hears of the end only from the main loop.
+                if (yielded) {
+                    complete(self);
+                } else {
+                    run.completing = true;
+                    schedule(self);
+                }
+                return;
+            }
+            if (!yielded) {
+                // A nested walk that never waited ends in the main loop all the same,
+                // and its parent goes on from there.
+                schedule(self);
+                return;
+            }
+            continue;
+        }
+        ValaList *list = category_list(top.ns, top.category);
+        if (top.index >= list_size(list)) {
+            ++top.category;
+            top.index = 0;
+            continue;
+        }
+        auto *node = list_at<ValaCodeNode>(list, top.index++);
+        switch (top.category) {
+        case ERROR_DOMAINS: accept(node, self); break;
+        case NAMESPACES: begin_namespace(self, reinterpret_cast<ValaNamespace *>(node)); break;
+        default:
+            accept(node, self);
+            schedule(self);
+            return;
+        }
+    }
+}
+
+gboolean on_idle(gpointer data) noexcept {
+    auto *self = static_cast<SorvaneAstMerger *>(data);
+    if (!self->priv->run) return G_SOURCE_REMOVE;
+    if (self->priv->run->completing)
+        complete(self);
+    else
+        walk(self);
+    return G_SOURCE_REMOVE;
+}
+
+// Waits for the main loop: every walk in progress waits with it.
+void schedule(SorvaneAstMerger *self) noexcept {
+    MergeRun &run = *self->priv->run;
+    for (NamespaceWalk &w : run.walks) w.yielded = true;
+    GSource *idle = g_idle_source_new();
+    g_source_set_priority(idle, merge_priority);
+    g_source_set_callback(idle, on_idle, vala_code_visitor_ref(self), vala_code_visitor_unref);
+    g_source_attach(idle, g_task_get_context(run.task.get()));
+    g_source_unref(idle);
+}
+
+// ---- Spans from the source text --------------------------------------------------
+
+// A position in the text that libvala's scanner would give: lines from 1; columns
+// from 1, counting characters inside literals and bytes elsewhere.
+struct TextCursor {
+    const char *p;
+    const char *end;
+    int line;
+    int column;
+
+    bool done() const noexcept { return p >= end; }
+    void advance(bool in_literal = false) noexcept {
+        if (*p == '\n') {
+            ++line;
+            column = 0;
+        } else if (!in_literal || (static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
+            ++column;
+        }
+        ++p;
+    }
+    bool at(const char *s) const noexcept {
+        for (const char *q = p; *s; ++q, ++s)
+            if (q >= end || *q != *s) return false;
+        return true;
+    }
+};
+
+// Skips a comment or literal starting at the cursor; false when none starts there.
+bool skip_comment_or_literal(TextCursor &c) noexcept {
+    if (c.at("//")) {
+        while (!c.done() && *c.p != '\n') c.advance();
+        return true;
+    }
+    if (c.at("/*")) {
+        c.advance();
+        c.advance();
+        while (!c.done() && !c.at("*/")) c.advance();
+        if (!c.done()) {
+            c.advance();
+            c.advance();
+        }
+        return true;
+    }
+    if (c.at("\"\"\"")) {
+        for (int i = 0; i < 3; ++i) c.advance();
+        while (!c.done() && !c.at("\"\"\"")) c.advance(true);
+        for (int i = 0; i < 3 && !c.done(); ++i) c.advance();
+        return true;
+    }
+    if (*c.p == '"' || *c.p == '\'') {
+        char quote = *c.p;
+        c.advance();
+        while (!c.done() && *c.p != quote && *c.p != '\n') {
+            if (*c.p == '\\' && c.p + 1 < c.end) c.advance(true);
+            c.advance(true);
+        }
+        if (!c.done()) c.advance(true);
+        return true;
+    }
+    return false;
+}
+
+// Vala: the brace that closes the body opened after the header.
+bool vala_declaration_end(TextCursor c, int *line, int *column) noexcept {
+    int depth = 0;
+    while (!c.done()) {
+        if (skip_comment_or_literal(c)) continue;
+        char ch = *c.p;
+        if (ch == ';' && depth == 0) return false;  // a declaration without a body
+        if (ch == '{') ++depth;
+        if (ch == '}') {
+            if (depth == 0) return false;  // the header was not followed by a body
+            if (--depth == 0) {
+                *line = c.line;
+                *column = c.column + 1;
+                return true;
+            }
+        }
+        c.advance();
+    }
+    return false;
+}
+
+int indentation(const char *p, const char *end) noexcept {
+    int width = 0;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p, ++width;
+    return width;
+}
+
+// Genie: the last line indented deeper than the header's line, before the first line
+// that is not (blank lines and comments do not end a block).
+bool genie_declaration_end(const char *text, const char *end, const char *header, int header_line,
+                           int *line, int *column) noexcept {
+    const char *line_start = header;
+    while (line_start > text && line_start[-1] != '\n') --line_start;
+    int header_indent = indentation(line_start, end);
+
+    const char *p = header;
+    while (p < end && *p != '\n') ++p;
+    int number = header_line;
+    bool in_comment = false;
+    bool found = false;
+    while (p < end) {
+        ++p;  // past the newline
+        ++number;
+        const char *eol = p;
+        while (eol < end && *eol != '\n') ++eol;
+        const char *first = p + indentation(p, eol);
+        bool blank = first >= eol || (eol - first >= 2 && first[0] == '/' && first[1] == '/');
+        bool inside_comment = in_comment;
+        for (const char *q = first; q + 1 < eol; ++q) {
+            if (!in_comment && q[0] == '/' && q[1] == '*') in_comment = true, ++q;
+            else if (in_comment && q[0] == '*' && q[1] == '/') in_comment = false, ++q;
+        }
+        if (inside_comment || (first + 1 < eol && first[0] == '/' && first[1] == '*')) blank = true;
+        if (!blank) {
+            if (indentation(p, eol) <= header_indent) break;
+            const char *last = eol;
+            while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+            *line = number;
+            *column = static_cast<int>(last - p);
+            found = true;
+        }
+        p = eol;
+    }
+    return found;
+}
+
+// The namespace symbol of the running fully qualified name: a namespace is always the
+// child of its enclosing namespace. Looking among those children, rather than through
+// the code DOM's table (a scan of every symbol, each naming itself anew), keeps the
+// merge of a large binding from growing with the model; and it never mistakes a class
+// of the same name for the namespace.
+Ref<SorvaneSymbol> find_namespace(SorvaneSymbol *parent, const char *name) noexcept {
+    if (!parent || !name) return nullptr;
+    for (auto *child : view<SorvaneSymbol>(sorvane_symbol_get_children(parent)))
+        if (sorvane_symbol_get_member_type(child) == SORVANE_MEMBER_TYPE_NAMESPACE &&
+            g_strcmp0(sorvane_symbol_get_name(child), name) == 0)
+            return Ref<SorvaneSymbol>::retain(child);
+    return nullptr;
+}
+
+} // namespace
+
+// ---- The context of the walk ------------------------------------------------------
+
+namespace sorvane::merger {
+
+SavedContext::SavedContext(SorvaneAstMerger *self) noexcept
+    : self_(self), fqn_(g_strdup(self->priv->vala_symbol_fqn.get())),
+      current_(self->priv->current), current_sr_(self->priv->current_sr) {}
+
+SavedContext::~SavedContext() {
+    SorvaneAstMergerPrivate *priv = self_->priv;
+    priv->vala_symbol_fqn = std::move(fqn_);
+    priv->current = std::move(current_);
+    priv->current_sr = current_sr_;
+}
+
+void SavedContext::restore_current() noexcept { self_->priv->current = current_; }
+
+void set_fqn(SorvaneAstMerger *self, const char *name) noexcept {
+    if (G_UNLIKELY(name == nullptr)) {
+        SORVANE_FAIL_CHECK("sorvane_ast_merger_set_fqn", "name != NULL");
+        return;
+    }
+    GStr &fqn = self->priv->vala_symbol_fqn;
+    fqn.reset(fqn ? g_strdup_printf("%s.%s", fqn.get(), name) : g_strdup(name));
+}
+
+Ref<SorvaneSourceReference> create_source_reference(SorvaneAstMerger *self, ValaCodeNode *node,
+                                                    int last_line, int last_column) noexcept {
+    auto sr = adopt(sorvane_source_reference_new());
+    sorvane_source_reference_set_file(sr.get(), self->priv->source_file.get());
+    ValaSourceReference *vsr = node ? vala_code_node_get_source_reference(node) : nullptr;
+    if (vsr) {
+        ValaSourceLocation begin{}, end{};
+        vala_source_reference_get_begin(vsr, &begin);
+        vala_source_reference_get_end(vsr, &end);
+        sorvane_source_reference_set_first_line(sr.get(), begin.line);
+        sorvane_source_reference_set_first_column(sr.get(), begin.column);
+        sorvane_source_reference_set_last_line(sr.get(), last_line != 0 ? last_line : end.line);
+        sorvane_source_reference_set_last_column(sr.get(),
+                                                 last_column != 0 ? last_column : end.column);
+    } else {
+        sorvane_source_reference_set_last_line(sr.get(), last_line);
+        sorvane_source_reference_set_last_column(sr.get(), last_column);
+    }
+    return sr;
+}
+
+Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
+                              SorvaneMemberType member_type, ValaSymbol *node,
+                              SorvaneSourceReference **sr, int last_line,
+                              int last_column) noexcept {
+    if (sr) *sr = nullptr;
+    if (G_UNLIKELY(parent == nullptr)) {
+        SORVANE_FAIL_CHECK("sorvane_ast_merger_add_symbol", "parent != NULL");
+        return nullptr;
+    }
+    if (G_UNLIKELY(node == nullptr)) {
+        SORVANE_FAIL_CHECK("sorvane_ast_merger_add_symbol", "node != NULL");
+        return nullptr;
+    }
+    SorvaneAstMergerPrivate *priv = self->priv;
+    GStr name(g_strdup(vala_symbol_get_name(node)));
+    if (!name) {
+        auto *klass = static_cast<GEnumClass *>(g_type_class_ref(SORVANE_TYPE_MEMBER_TYPE));
+        const GEnumValue *value = g_enum_get_value(klass, member_type);
+        GStr kind(g_ascii_strdown(value ? value->value_name : "sorvane_member_type_none", -1));
+        g_type_class_unref(klass);
+        GStr fqn(priv->current ? sorvane_symbol_get_fully_qualified_name(priv->current.get())
+                               : nullptr);
+        name.reset(g_strdup_printf("%s:%s", kind.get(), fqn.get()));
+    }
+    auto symbol = adopt(sorvane_symbol_new(name.get(), member_type));
+    const char *filename = sorvane_source_file_get_filename(priv->source_file.get());
+    if (!filename || !sorvane_symbol_lookup_source_reference_filename(symbol.get(), filename)) {
+        auto ref = create_source_reference(self, reinterpret_cast<ValaCodeNode *>(node),
+                                           last_line, last_column);
+        sorvane_symbol_add_source_reference(symbol.get(), ref.get());
+        if (sr) *sr = ref.get();
+    }
+    sorvane_symbol_set_access(symbol.get(), get_vala_symbol_access(vala_symbol_get_access(node)));
+    sorvane_symbol_add_child(parent, symbol.get());
+    sorvane_source_file_add_symbol(priv->source_file.get(), symbol.get());
+    return symbol;
+}
+
+Ref<SorvaneSymbol> visit_symbol(SorvaneAstMerger *self, SorvaneMemberType member_type,
+                                ValaSymbol *node, SorvaneSourceReference **sr) noexcept {
+    if (sr) *sr = nullptr;
+    if (G_UNLIKELY(node == nullptr)) {
+        SORVANE_FAIL_CHECK("sorvane_ast_merger_visit_symbol", "node != NULL");
+        return nullptr;
+    }
+    SorvaneAstMergerPrivate *priv = self->priv;
+    set_fqn(self, vala_symbol_get_name(node));
+
+    // libvala gives these declarations a span of their header alone; the queries
+    // find the enclosing type of a cursor through spans that cover the body.
+    int last_line = 0, last_column = 0;
+    declaration_end(self, node, &last_line, &last_column);
+
+    if (g_strcmp0(vala_code_node_get_type_name(reinterpret_cast<ValaCodeNode *>(node)),
+                  "ValaNamespace") == 0) {
+        auto found = find_namespace(priv->current.get(), vala_symbol_get_name(node));
+        if (found) {
+            const char *filename = sorvane_source_file_get_filename(priv->source_file.get());
+            SorvaneSourceReference *existing =
+                filename ? sorvane_symbol_lookup_source_reference_filename(found.get(), filename)
+                         : nullptr;
+            if (existing) {
+                GStr fqn(sorvane_symbol_get_fully_qualified_name(found.get()));
+                g_warning("astmerger:212: two sources with the same name were merged %s: %s",
+                          fqn.get(), filename);
+                if (sr) *sr = existing;
+                return found;
+            }
+            auto ref = create_source_reference(self, reinterpret_cast<ValaCodeNode *>(node),
+                                               last_line, last_column);
+            sorvane_symbol_add_source_reference(found.get(), ref.get());
+            sorvane_source_file_add_symbol(priv->source_file.get(), found.get());
+            if (sr) *sr = ref.get();
+            return found;
+        }
+    }
+    return add_symbol(self, priv->current.get(), member_type, node, sr, last_line, last_column);
+}
+
+SorvaneSymbolAccessibility get_vala_symbol_access(ValaSymbolAccessibility access) noexcept {
+    switch (access) {
+    case VALA_SYMBOL_ACCESSIBILITY_PRIVATE: return SORVANE_SYMBOL_ACCESSIBILITY_PRIVATE;
+    case VALA_SYMBOL_ACCESSIBILITY_INTERNAL: return SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL;
+    case VALA_SYMBOL_ACCESSIBILITY_PROTECTED: return SORVANE_SYMBOL_ACCESSIBILITY_PROTECTED;
+    case VALA_SYMBOL_ACCESSIBILITY_PUBLIC: return SORVANE_SYMBOL_ACCESSIBILITY_PUBLIC;
+    default:
+        g_warning("astmerger:264: Unknown vala symbol accessibility constant");
+        return SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL;
+    }
+}
+
+SorvaneMemberBinding get_vala_member_binding(ValaMemberBinding binding) noexcept {
+    switch (binding) {
+    case VALA_MEMBER_BINDING_INSTANCE: return SORVANE_MEMBER_BINDING_INSTANCE;
+    case VALA_MEMBER_BINDING_CLASS: return SORVANE_MEMBER_BINDING_CLASS;
+    case VALA_MEMBER_BINDING_STATIC: return SORVANE_MEMBER_BINDING_STATIC;
+    default:
+        g_warning("astmerger:279: Unknown vala member binding constant");
+        return SORVANE_MEMBER_BINDING_INSTANCE;
+    }
+}
+
+bool declaration_end(SorvaneAstMerger *self, ValaSymbol *node, int *line, int *column) noexcept {
+    if (!(VALA_IS_NAMESPACE(node) || VALA_IS_CLASS(node) || VALA_IS_STRUCT(node) ||
+          VALA_IS_INTERFACE(node) || VALA_IS_ENUM(node) || VALA_IS_ERROR_DOMAIN(node)))
+        return false;
+    SorvaneAstMergerPrivate *priv = self->priv;
+    ValaSourceReference *vsr = vala_code_node_get_source_reference(reinterpret_cast<ValaCodeNode *>(node));
+    if (!vsr || !priv->text || !priv->run) return false;
+    // A declaration from another file (libvala joins namespaces of the same name) has
+    // positions in that file's text, not in ours.
+    if (vala_source_reference_get_file(vsr) != priv->run->source.get()) return false;
+    ValaSourceLocation begin{}, end{};
+    vala_source_reference_get_begin(vsr, &begin);
+    vala_source_reference_get_end(vsr, &end);
+    const char *text_end = priv->text + priv->text_length;
+    if (begin.pos < priv->text || end.pos < begin.pos || end.pos > text_end) return false;
+    if (priv->genie) return genie_declaration_end(priv->text, text_end, begin.pos, begin.line, line, column);
+    // The end location points just past the header.
+    TextCursor cursor{end.pos, text_end, end.line, end.column};
+    return vala_declaration_end(cursor, line, column);
+}
+
+} // namespace sorvane::merger
+
+// ---- The exported interface ---------------------------------------------------------
+
+GType sorvane_ast_merger_get_type(void) { return Frame::type(); }
+
+SorvaneAstMerger *sorvane_ast_merger_construct(GType object_type, SorvaneCodeDom *codedom) {
+    SORVANE_RETURN_VAL_IF_FAIL(codedom != NULL, nullptr);
+    auto *self = reinterpret_cast<SorvaneAstMerger *>(vala_code_visitor_construct(object_type));
+    self->priv->codedom = Ref<SorvaneCodeDom>::retain(codedom);
+    return self;
+}
+
+SorvaneAstMerger *sorvane_ast_merger_new(SorvaneCodeDom *codedom) {
+    return sorvane_ast_merger_construct(SORVANE_TYPE_AST_MERGER, codedom);
+}
+
+void sorvane_ast_merger_merge_vala_context(SorvaneAstMerger *self, ValaSourceFile *source,
+                                           ValaCodeContext *context, gboolean merge_glib,
+                                           gboolean merge_edited_file,
+                                           GAsyncReadyCallback _callback_, gpointer _user_data_) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(source != NULL);
+    SORVANE_RETURN_IF_FAIL(context != NULL);
+    SorvaneAstMergerPrivate *priv = self->priv;
+
+    // The merger is no GObject: the task has no source object and holds us as its data.
+    auto task = adopt(g_task_new(nullptr, nullptr, _callback_, _user_data_));
+    g_task_set_source_tag(task.get(), reinterpret_cast<gpointer>(sorvane_ast_merger_merge_vala_context));
+    g_task_set_priority(task.get(), merge_priority);
+    g_task_set_task_data(task.get(), vala_code_visitor_ref(self), vala_code_visitor_unref);
+
+    auto run = std::make_unique<MergeRun>();
+    run->task = task;
+    run->source = Ref<ValaSourceFile>::retain(source);
+    run->context = Ref<ValaCodeContext>::retain(context);
+
+    const char *filename = vala_source_file_get_filename(source);
+    if (priv->run) {
+        // One merger runs one merge: the walk's state lives in the merger.
+        g_critical("astmerger:121: a merge is already running in this merger, %s is not merged",
+                   filename);
+        // Completed from the main loop like any merge, touching nothing of the one running.
+        GSource *idle = g_idle_source_new();
+        g_source_set_priority(idle, merge_priority);
+        g_source_set_callback(
+            idle,
+            [](gpointer t) noexcept -> gboolean {
+                g_task_return_boolean(static_cast<GTask *>(t), TRUE);
+                return G_SOURCE_REMOVE;
+            },
+            task.release(), g_object_unref);
+        g_source_attach(idle, g_task_get_context(run->task.get()));
+        g_source_unref(idle);
+        return;
+    }
+    priv->run = std::move(run);
+
+    // The caller guarantees that no earlier version of this file is in the code DOM.
+    // Merged over one, the old symbols would stay listed under the same file and the
+    // new ones would join them; so a broken guarantee changes nothing.
+    Ref<SorvaneSourceFile> existing =
+        filename ? adopt(sorvane_code_dom_lookup_source_file(priv->codedom.get(), filename))
+                 : nullptr;
+    if (existing || !filename) {
+        g_critical("astmerger:138: the code DOM already holds source file %s: not merged",
+                   filename ? filename : "(null)");
+        priv->run->completing = true;
+        schedule(self);
+        return;
+    }
+
+    priv->merge_glib = merge_glib;
+    priv->merge_edited_file = merge_edited_file;
+    priv->vala_symbol_fqn.reset();
+    priv->current_type = nullptr;
+    priv->current = Ref<SorvaneSymbol>::retain(sorvane_code_dom_get_root(priv->codedom.get()));
+    priv->text = vala_source_file_get_mapped_contents(source);
+    priv->text_length = priv->text ? vala_source_file_get_mapped_length(source) : 0;
+    priv->genie = g_str_has_suffix(filename, ".gs");
+
+    ContextScope scope(context);
+    priv->source_file = adopt(sorvane_code_dom_add_source_file(priv->codedom.get(), filename));
+    for (auto *directive : view<ValaUsingDirective>(vala_source_file_get_current_using_directives(source))) {
+        ValaSymbol *ns = vala_using_directive_get_namespace_symbol(directive);
+        if (!ns) continue;
+        GStr name(vala_code_node_to_string(reinterpret_cast<ValaCodeNode *>(ns)));
+        if (name)
+            adopt(sorvane_source_file_add_using_directive(priv->source_file.get(), name.get()));
+    }
+
+    begin_namespace(self, vala_code_context_get_root(context));
+    walk(self);
+}
+
+void sorvane_ast_merger_merge_vala_context_finish(SorvaneAstMerger *self, GAsyncResult *_res_) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(g_task_is_valid(_res_, nullptr));
+    g_task_propagate_boolean(G_TASK(_res_), nullptr);
+}

@@ -1,1 +1,283 @@
+// The code model of one engine: the root of the symbol tree, the registry of source
+// files, the table from fully qualified names to symbols and the unresolved list.
+//
+// The table's values are weak: they keep no symbol alive, and no entry may outlive its
+// symbol, because the resolver and the queries read the public table directly. Three
+// pieces make that hold without a weak reference per symbol:
+//  - a symbol enters the table through a file it is declared in, and its teardown
+//    removes its last source reference, which takes it out of the table again;
+//  - the table's keys live in a side index from symbol to key, so that removal takes
+//    out the symbol's own entry even when its name changed since it was entered (a
+//    surviving child whose namespace was destroyed), and never another symbol's entry
+//    that happens to carry the same name (two files declaring the same class);
+//  - a symbol listed in a file without a reference into it, whose teardown would not
+//    find the file, is watched by that file (source file.cpp) and buried here when it
+//    dies: its entry leaves the table and is remembered by key and address only, so
+//    that lookup can report it as the dangling entry it would have been.
 #include "sorvane.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "private/check.hpp"
+#include "private/codedom.hpp"
+#include "private/fundamental.hpp"
+#include "private/list.hpp"
+#include "private/ref.hpp"
+
+using namespace sorvane;
+
+namespace sorvane {
+SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneSourceFile, sorvane_source_file_ref, sorvane_source_file_unref);
+} // namespace sorvane
+
+namespace {
+
+struct DeadEntry {
+    GStr key;
+    const void *address; // never dereferenced
+};
+
+} // namespace
+
+struct _SorvaneCodeDomPrivate {
+    SorvaneSymbol *root = nullptr;     // owned
+    ValaList *source_files = nullptr;  // owns its files
+    // Symbol -> its key in `symbols`. Owns the key strings; the table borrows them, so
+    // an entry costs one key copy as it would in a table that owns its keys.
+    GHashTable *keys = nullptr;
+    std::vector<DeadEntry> dead;              // see above; empty in a sound model
+    std::vector<SorvaneSourceFile *> files;   // files pointing here; not owned
+};
+
+namespace {
+
+struct CodeDomFrame {
+    using Instance = SorvaneCodeDom;
+    using Class = SorvaneCodeDomClass;
+    using Private = SorvaneCodeDomPrivate;
+    static constexpr const char *type_name = "SorvaneCodeDom";
+    static constexpr const char *type_macro = "SORVANE_TYPE_CODE_DOM";
+
+    static void init(SorvaneCodeDom *self) noexcept {
+        self->symbols = vala_hash_map_new(G_TYPE_STRING, nullptr, nullptr, G_TYPE_POINTER, nullptr,
+                                          nullptr, g_str_hash, g_str_equal, g_direct_equal);
+        self->unresolved_symbols = new_pointer_list();
+        self->priv->keys = g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr, g_free);
+    }
+
+    static void finalize(SorvaneCodeDom *self) noexcept;
+};
+
+using Frame = Fundamental<CodeDomFrame>;
+
+ValaMap *table(SorvaneCodeDom *self) noexcept { return reinterpret_cast<ValaMap *>(self->symbols); }
+
+void remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    ValaList *list = self->unresolved_symbols;
+    for (int i = list_size(list) - 1; i >= 0; --i)
+        if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
+}
+
+// Takes the symbol's entry out of the table and hands its key over to the caller.
+char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    GHashTable *keys = self->priv->keys;
+    auto *key = static_cast<char *>(g_hash_table_lookup(keys, symbol));
+    if (!key) return nullptr;
+    if (self->symbols) vala_map_remove(table(self), key);
+    g_hash_table_steal(keys, symbol);
+    return key;
+}
+
+void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    sorvane_utils_trace("codedom:36: CodeDom destroy");
+    // Files that outlive us must not reach our tables any more.
+    for (SorvaneSourceFile *file : std::exchange(p->files, {}))
+        sorvane_source_file_set_codedom(file, nullptr);
+    if (SorvaneSymbol *root = std::exchange(p->root, nullptr)) g_object_unref(root);
+    list_clear(p->source_files);
+    sorvane_utils_trace("codedom:43: CodeDom destroyed");
+    if (self->symbols) vala_map_unref(std::exchange(self->symbols, nullptr));
+    list_clear(self->unresolved_symbols);
+    g_hash_table_destroy(std::exchange(p->keys, nullptr));
+}
+
+} // namespace
+
+// ---- the table, for the source file -------------------------------------------------------
+
+namespace sorvane {
+
+void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol,
+                              const char *key) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    if (key && self->symbols) {
+        auto *present = static_cast<SorvaneSymbol *>(vala_map_get(table(self), key));
+        if (present != symbol) {
+            // One entry per symbol: one that was entered under an older name moves.
+            g_free(take_entry(self, symbol));
+            // The replaced symbol's key string is the same text: it passes to `symbol`.
+            char *owned = present ? take_entry(self, present) : g_strdup(key);
+            g_hash_table_insert(p->keys, symbol, owned);
+            vala_map_set(table(self), owned, symbol);
+            auto same_key = [key](const DeadEntry &e) { return strcmp(e.key.get(), key) == 0; };
+            p->dead.erase(std::remove_if(p->dead.begin(), p->dead.end(), same_key),
+                          p->dead.end());
+        }
+    }
+    if (self->unresolved_symbols) list_add(self->unresolved_symbols, symbol);
+}
+
+void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    g_free(take_entry(self, symbol));
+    remove_unresolved(self, symbol);
+}
+
+void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    if (char *key = take_entry(self, symbol)) self->priv->dead.push_back({GStr(key), symbol});
+    remove_unresolved(self, symbol);
+}
+
+void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {
+    self->priv->files.push_back(file);
+}
+
+void code_dom_detach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {
+    auto &files = self->priv->files;
+    auto it = std::find(files.begin(), files.end(), file);
+    if (it != files.end()) files.erase(it);
+}
+
+} // namespace sorvane
+
+// ---- frame and construction -----------------------------------------------------------------
+
+SORVANE_FUNDAMENTAL_DEFINE(Frame, sorvane_code_dom, sorvane_, code_dom)
+
+SorvaneCodeDom *sorvane_code_dom_construct(GType object_type) {
+    SorvaneCodeDom *self = Frame::create(object_type);
+    self->priv->root = sorvane_symbol_new(nullptr, SORVANE_MEMBER_TYPE_NONE);
+    return self;
+}
+
+SorvaneCodeDom *sorvane_code_dom_new(void) {
+    return sorvane_code_dom_construct(SORVANE_TYPE_CODE_DOM);
+}
+
+SorvaneSymbol *sorvane_code_dom_get_root(SorvaneCodeDom *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->root;
+}
+
+void sorvane_code_dom_set_root(SorvaneCodeDom *self, SorvaneSymbol *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (value) g_object_ref(value);
+    if (SorvaneSymbol *old = std::exchange(self->priv->root, value)) g_object_unref(old);
+}
+
+// ---- source files ---------------------------------------------------------------------------
+
+ValaList *sorvane_code_dom_get_source_files(SorvaneCodeDom *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->source_files;
+}
+
+void sorvane_code_dom_set_source_files(SorvaneCodeDom *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (value) vala_iterable_ref(value);
+    list_clear(self->priv->source_files);
+    self->priv->source_files = value;
+}
+
+gboolean sorvane_code_dom_get_has_source_files(SorvaneCodeDom *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->source_files != nullptr;
+}
+
+static SorvaneSourceFile *find_file(SorvaneCodeDom *self, const char *filename) noexcept {
+    for (SorvaneSourceFile *file : view<SorvaneSourceFile>(self->priv->source_files))
+        if (g_strcmp0(sorvane_source_file_get_filename(file), filename) == 0) return file;
+    return nullptr;
+}
+
+SorvaneSourceFile *sorvane_code_dom_lookup_source_file(SorvaneCodeDom *self,
+                                                      const gchar *filename) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(filename != NULL, nullptr);
+    return retain(find_file(self, filename)).release();
+}
+
+SorvaneSourceFile *sorvane_code_dom_add_source_file(SorvaneCodeDom *self, const gchar *filename) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(filename != NULL, nullptr);
+    if (SorvaneSourceFile *existing = find_file(self, filename)) return retain(existing).release();
+    Ref<SorvaneSourceFile> file = adopt(sorvane_source_file_new(filename));
+    list_add_lazily(self->priv->source_files, file.get(), [] {
+        return new_owning_list(SORVANE_TYPE_SOURCE_FILE,
+                               reinterpret_cast<GBoxedCopyFunc>(sorvane_source_file_ref),
+                               sorvane_source_file_unref);
+    });
+    sorvane_source_file_set_codedom(file.get(), self);
+    return file.release();
+}
+
+void sorvane_code_dom_remove_source(SorvaneCodeDom *self, SorvaneSourceFile *source) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(source != NULL);
+    if (G_UNLIKELY(self->priv->source_files == nullptr)) {
+        SORVANE_FAIL_CHECK("sorvane_code_dom_remove_source", "self->priv->_source_files != NULL");
+        return;
+    }
+    // Symbols of several files stay; the tree is trimmed when the file is destroyed.
+    for (SorvaneSymbol *symbol : view<SorvaneSymbol>(sorvane_source_file_get_symbols(source)))
+        if (list_size(sorvane_symbol_get_source_references(symbol)) == 1)
+            sorvane_source_file_remove_symbol_from_codedom(source, symbol);
+    // The list keeps existing when this empties it.
+    vala_collection_remove(reinterpret_cast<ValaCollection *>(self->priv->source_files), source);
+}
+
+// ---- lookups --------------------------------------------------------------------------------
+
+static void report_dead_entries(SorvaneCodeDom *self) noexcept {
+    for (const DeadEntry &entry : self->priv->dead)
+        g_critical("codedom:71: FIXME: destroyed object in symbol table: %p", entry.address);
+}
+
+static bool has_name(SorvaneSymbol *symbol, const char *fully_qualified_name) noexcept {
+    GStr name(sorvane_symbol_get_fully_qualified_name(symbol));
+    return name && strcmp(name.get(), fully_qualified_name) == 0;
+}
+
+// The key finds the symbol in one probe, which is what the resolver's many calls hit.
+// Only when it does not is every entry compared by the name its symbol has now, so a
+// symbol is still found by its current name after a rename.
+SorvaneSymbol *sorvane_code_dom_lookup(SorvaneCodeDom *self, const gchar *fully_qualified_name) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(fully_qualified_name != NULL, nullptr);
+    report_dead_entries(self);
+    if (!self->symbols) return nullptr;
+    auto *keyed = static_cast<SorvaneSymbol *>(vala_map_get(table(self), fully_qualified_name));
+    if (keyed && has_name(keyed, fully_qualified_name)) return retain(keyed).release();
+
+    Ref<ValaMapIterator> it = adopt(vala_map_map_iterator(table(self)));
+    while (vala_map_iterator_next(it.get())) {
+        auto *symbol = static_cast<SorvaneSymbol *>(vala_map_iterator_get_value(it.get()));
+        if (symbol != keyed && has_name(symbol, fully_qualified_name))
+            return retain(symbol).release();
+    }
+    return nullptr;
+}
+
+void sorvane_code_dom_dump_symbols(SorvaneCodeDom *self) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (!self->symbols) return;
+    Ref<ValaMapIterator> it = adopt(vala_map_map_iterator(table(self)));
+    while (vala_map_iterator_next(it.get())) {
+        auto *symbol = static_cast<SorvaneSymbol *>(vala_map_iterator_get_value(it.get()));
+        GStr name(sorvane_symbol_get_fully_qualified_name(symbol));
+        sorvane_utils_trace("codedom:49: %s (%p)", name.get(), static_cast<void *>(symbol));
+    }
+}

@@ -1,1 +1,354 @@
+// A type as written in a source, reduced to a plain type name with modifier flags, and
+// optionally bound to the symbol it names.
 #include "sorvane.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "private/check.hpp"
+#include "private/datatype.hpp"
+#include "private/list.hpp"
+#include "private/ref.hpp"
+
+using namespace sorvane;
+
+sorvane::DataTypeRare::~DataTypeRare() {
+    g_free(default_expression);
+    list_clear(generic_types);
+    if (source_reference) sorvane_source_reference_unref(source_reference);
+}
+
+_SorvaneDataTypePrivate::~_SorvaneDataTypePrivate() {
+    g_free(type_name);
+    g_free(name);
+    delete rare_;
+}
+
+SORVANE_FUNDAMENTAL_DEFINE(DataTypeFrame, sorvane_data_type, sorvane_, data_type)
+
+namespace {
+
+ValaList *new_generic_type_list() noexcept {
+    return new_owning_list(SORVANE_TYPE_DATA_TYPE,
+                           reinterpret_cast<GBoxedCopyFunc>(sorvane_data_type_ref),
+                           sorvane_data_type_unref);
+}
+
+bool is_numeric_word(std::string_view part) noexcept {
+    return part == "int" || part == "float" || part == "double";
+}
+
+// A name made only of the words int, float and double joined by dots stands for one
+// number type: the first word, unless that is int and a float or double follows. The
+// result is a view into `value`; nothing is allocated.
+std::string_view simplify_numeric(std::string_view value) noexcept {
+    if (value.find('.') == std::string_view::npos) return value;
+    std::string_view result;
+    bool have_result = false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = value.find('.', start);
+        std::string_view part =
+            value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!is_numeric_word(part)) return value;
+        if (!have_result) {
+            result = part;
+            have_result = true;
+        } else if (result == "int" && part != "int") {
+            result = part;
+        }
+        if (end == std::string_view::npos) return result;
+        start = end + 1;
+    }
+}
+
+// Walks the modifiers of a simplified name: calls `flag(byte)` for each modifier byte at
+// depth 0 and `keep(byte)` for each byte that belongs to the plain name. Everything
+// inside brackets or angle brackets is dropped.
+template <typename Flag, typename Keep>
+void scan_modifiers(std::string_view name, Flag flag, Keep keep) noexcept {
+    int depth = 0;
+    for (char c : name) {
+        if (depth == 0) {
+            switch (c) {
+            case '*': case '?': case '!':
+                flag(c);
+                break;
+            case '[': case '<':
+                flag(c);
+                depth = 1;
+                break;
+            default:
+                keep(c);
+            }
+        } else if (c == '[' || c == '<') {
+            ++depth;
+        } else if (c == ']' || c == '>') {
+            --depth;
+        }
+    }
+}
+
+// True when `type` is `self` or holds it somewhere among its type arguments: adding it
+// would make the type its own argument, a reference cycle that descriptions and copies
+// would follow without end.
+bool contains_type(SorvaneDataType *type, SorvaneDataType *self) noexcept {
+    if (type == self) return true;
+    for (SorvaneDataType *arg : view<SorvaneDataType>(type->priv->generic_types()))
+        if (contains_type(arg, self)) return true;
+    return false;
+}
+
+// Appends the descriptions of a list of data types, separated by ", ".
+void append_descriptions(GString *out, ValaList *types) noexcept;
+
+void append_description(GString *out, SorvaneDataType *self) noexcept {
+    SorvaneDataTypePrivate *p = self->priv;
+    if (p->has(DATA_TYPE_ELLIPSIS)) {
+        g_string_append(out, "...");
+        return;
+    }
+    if (p->has(DATA_TYPE_OUT))
+        g_string_append(out, "out ");
+    else if (p->has(DATA_TYPE_REF))
+        g_string_append(out, "ref ");
+    if (p->has(DATA_TYPE_DYNAMIC)) g_string_append(out, "dynamic ");
+    if (p->symbol) {
+        GStr fqn(sorvane_symbol_get_fully_qualified_name(p->symbol));
+        g_string_append(out, fqn ? fqn.get() : "(null)");
+    } else {
+        g_string_append(out, p->type_name ? p->type_name : "(null)");
+        g_string_append_c(out, '!');
+    }
+    if (p->has(DATA_TYPE_POINTER)) g_string_append_c(out, '*');
+    if (p->has(DATA_TYPE_ARRAY)) g_string_append(out, "[]");
+    if (ValaList *args = p->generic_types()) {
+        g_string_append(out, "&lt;");
+        append_descriptions(out, args);
+        g_string_append(out, "&gt;");
+    }
+    if (p->has(DATA_TYPE_NULLABLE)) g_string_append_c(out, '?');
+    if (p->name && *p->name) {
+        g_string_append_c(out, ' ');
+        g_string_append(out, p->name);
+    }
+    const char *expr = p->default_expression();
+    if (expr && *expr) {
+        g_string_append(out, " = ");
+        g_string_append(out, expr);
+    }
+}
+
+void append_descriptions(GString *out, ValaList *types) noexcept {
+    bool first = true;
+    for (SorvaneDataType *type : view<SorvaneDataType>(types)) {
+        if (!first) g_string_append(out, ", ");
+        first = false;
+        append_description(out, type);
+    }
+}
+
+} // namespace
+
+SorvaneDataType *sorvane_data_type_construct(GType object_type, const gchar *type_name,
+                                             const gchar *name) {
+    SORVANE_RETURN_VAL_IF_FAIL(type_name != NULL, nullptr);
+    SorvaneDataType *self = DataTypeFrame::create(object_type);
+    self->priv->name = g_strdup(name);
+    sorvane_data_type_set_type_name(self, type_name);
+    return self;
+}
+
+SorvaneDataType *sorvane_data_type_new(const gchar *type_name, const gchar *name) {
+    return sorvane_data_type_construct(SORVANE_TYPE_DATA_TYPE, type_name, name);
+}
+
+void sorvane_data_type_set_type_name(SorvaneDataType *self, const gchar *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SorvaneDataTypePrivate *p = self->priv;
+    if (G_UNLIKELY(value == nullptr)) {
+        SORVANE_FAIL_CHECK(__func__, "type_name != NULL");
+        g_free(std::exchange(p->type_name, nullptr));
+        return;
+    }
+
+    // The merger reduces every type it meets, so this runs once per data type of the
+    // model: the reduction reads the name in place and allocates only the result, and
+    // not even that when the result is the name already stored.
+    std::string_view simplified = simplify_numeric(value);
+    std::uint16_t flags = p->flags;
+    std::size_t length = 0;
+    scan_modifiers(
+        simplified,
+        [&](char c) {
+            switch (c) {
+            case '*': flags |= DATA_TYPE_POINTER; break;
+            case '?': flags |= DATA_TYPE_NULLABLE; break;
+            case '!': flags &= std::uint16_t(~DATA_TYPE_NULLABLE); break;
+            case '[': flags |= DATA_TYPE_ARRAY; break;
+            case '<': flags |= DATA_TYPE_GENERIC; break;
+            }
+        },
+        [&](char) { ++length; });
+    p->flags = flags;
+
+    if (p->type_name && std::strlen(p->type_name) == length) {
+        // Same length: compare byte by byte against what would be written.
+        bool same = true;
+        std::size_t i = 0;
+        scan_modifiers(simplified, [](char) {}, [&](char c) { same = same && p->type_name[i++] == c; });
+        if (same) return;
+    }
+    char *reduced = static_cast<char *>(g_malloc(length + 1));
+    std::size_t i = 0;
+    scan_modifiers(simplified, [](char) {}, [&](char c) { reduced[i++] = c; });
+    reduced[length] = '\0';
+    g_free(std::exchange(p->type_name, reduced));
+}
+
+const gchar *sorvane_data_type_get_type_name(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->type_name;
+}
+
+SorvaneSymbol *sorvane_data_type_get_symbol(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->symbol;
+}
+
+void sorvane_data_type_set_symbol(SorvaneDataType *self, SorvaneSymbol *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    self->priv->symbol = value;
+}
+
+const gchar *sorvane_data_type_get_name(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->name;
+}
+
+void sorvane_data_type_set_name(SorvaneDataType *self, const gchar *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    g_free(std::exchange(self->priv->name, g_strdup(value)));
+}
+
+#define SORVANE_DATA_TYPE_FLAG_ACCESSORS(prop, bit)                                     \
+    gboolean sorvane_data_type_get_##prop(SorvaneDataType *self) {                      \
+        SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);                                \
+        return self->priv->has(bit);                                                    \
+    }                                                                                   \
+    void sorvane_data_type_set_##prop(SorvaneDataType *self, gboolean value) {          \
+        SORVANE_RETURN_IF_FAIL(self != NULL);                                           \
+        self->priv->set(bit, value);                                                    \
+    }
+
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_array, DATA_TYPE_ARRAY)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_pointer, DATA_TYPE_POINTER)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_generic, DATA_TYPE_GENERIC)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_nullable, DATA_TYPE_NULLABLE)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_out, DATA_TYPE_OUT)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_ref, DATA_TYPE_REF)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_dynamic, DATA_TYPE_DYNAMIC)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_ellipsis, DATA_TYPE_ELLIPSIS)
+SORVANE_DATA_TYPE_FLAG_ACCESSORS(is_iterator, DATA_TYPE_ITERATOR)
+
+#undef SORVANE_DATA_TYPE_FLAG_ACCESSORS
+
+const gchar *sorvane_data_type_get_default_expression(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->default_expression();
+}
+
+void sorvane_data_type_set_default_expression(SorvaneDataType *self, const gchar *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (!value && !self->priv->rare_) return;
+    g_free(std::exchange(self->priv->rare().default_expression, g_strdup(value)));
+}
+
+SorvaneSourceReference *sorvane_data_type_get_source_reference(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->source_reference();
+}
+
+void sorvane_data_type_set_source_reference(SorvaneDataType *self, SorvaneSourceReference *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (!value && !self->priv->rare_) return;
+    if (value) sorvane_source_reference_ref(value);
+    SorvaneSourceReference *old = std::exchange(self->priv->rare().source_reference, value);
+    if (old) sorvane_source_reference_unref(old);
+}
+
+ValaList *sorvane_data_type_get_generic_types(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->generic_types();
+}
+
+void sorvane_data_type_set_generic_types(SorvaneDataType *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    for (SorvaneDataType *type : view<SorvaneDataType>(value)) {
+        if (G_UNLIKELY(contains_type(type, self))) {
+            SORVANE_FAIL_CHECK(__func__, "type != self");
+            return;
+        }
+    }
+    if (!value && !self->priv->rare_) return;
+    if (value) vala_iterable_ref(value);
+    ValaList *old = std::exchange(self->priv->rare().generic_types, value);
+    if (old) vala_iterable_unref(old);
+}
+
+gboolean sorvane_data_type_get_has_generic_types(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->generic_types() != nullptr;
+}
+
+void sorvane_data_type_add_generic_type(SorvaneDataType *self, SorvaneDataType *type) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(type != NULL);
+    if (G_UNLIKELY(contains_type(type, self))) {
+        SORVANE_FAIL_CHECK(__func__, "type != self");
+        return;
+    }
+    list_add_lazily(self->priv->rare().generic_types, type, new_generic_type_list);
+}
+
+void sorvane_data_type_remove_generic_type(SorvaneDataType *self, SorvaneDataType *type) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(type != NULL);
+    if (!self->priv->rare_) return;
+    // The list may hold the last reference to `type`; the caller's keeps it alive.
+    list_remove_and_drop_if_empty(self->priv->rare_->generic_types, type);
+}
+
+gboolean sorvane_data_type_get_unresolved(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    SorvaneDataTypePrivate *p = self->priv;
+    return p->type_name != nullptr && p->symbol == nullptr && !p->has(DATA_TYPE_GENERIC);
+}
+
+gchar *sorvane_data_type_get_description(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    GString *out = g_string_sized_new(32);
+    append_description(out, self);
+    return g_string_free(out, FALSE);
+}
+
+SorvaneDataType *sorvane_data_type_copy(SorvaneDataType *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SorvaneDataTypePrivate *p = self->priv;
+    // A copy takes the stored name and all nine flags as they are, so reducing the name
+    // again would only be overwritten: the fields are copied directly. The copy is never
+    // bound.
+    SorvaneDataType *copy = DataTypeFrame::create(SORVANE_TYPE_DATA_TYPE);
+    SorvaneDataTypePrivate *c = copy->priv;
+    c->type_name = g_strdup(p->type_name);
+    c->name = g_strdup(p->name);
+    c->flags = p->flags;
+    sorvane_data_type_set_default_expression(copy, p->default_expression());
+    for (SorvaneDataType *arg : view<SorvaneDataType>(p->generic_types())) {
+        SorvaneDataType *arg_copy = sorvane_data_type_copy(arg);
+        list_add_lazily(c->rare().generic_types, arg_copy, new_generic_type_list);
+        sorvane_data_type_unref(arg_copy);
+    }
+    sorvane_data_type_set_source_reference(copy, p->source_reference());
+    return copy;
+}

@@ -279,42 +279,598 @@ SORVANE_API SorvaneParseResult *sorvane_parser_parse (SorvaneParser *self);
 /* ------------------------------------------------------------------------------------
  * SorvaneSourceReference
  */
+#define SORVANE_TYPE_SOURCE_REFERENCE (sorvane_source_reference_get_type ())
+#define SORVANE_SOURCE_REFERENCE(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_SOURCE_REFERENCE, SorvaneSourceReference))
+#define SORVANE_IS_SOURCE_REFERENCE(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_SOURCE_REFERENCE))
+
+/* A span of one source file; a column of 0 is unset. */
+struct _SorvaneSourceReference {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneSourceReferencePrivate *priv;
+};
+
+struct _SorvaneSourceReferenceClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneSourceReference *self);
+};
+
+SORVANE_API GType sorvane_source_reference_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_source_reference_ref (gpointer instance);
+SORVANE_API void sorvane_source_reference_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_source_reference (const gchar *name,
+                                                             const gchar *nick,
+                                                             const gchar *blurb,
+                                                             GType object_type,
+                                                             GParamFlags flags);
+SORVANE_API void sorvane_value_set_source_reference (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_source_reference (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_source_reference (const GValue *value);
+SORVANE_API SorvaneSourceReference *sorvane_source_reference_new (void);
+SORVANE_API SorvaneSourceReference *sorvane_source_reference_construct (GType object_type);
+/* The file is not owned: the code DOM keeps it alive. */
+SORVANE_API SorvaneSourceFile *sorvane_source_reference_get_file (SorvaneSourceReference *self);
+SORVANE_API void sorvane_source_reference_set_file (SorvaneSourceReference *self,
+                                                    SorvaneSourceFile *value);
+SORVANE_API gint sorvane_source_reference_get_first_line (SorvaneSourceReference *self);
+SORVANE_API void sorvane_source_reference_set_first_line (SorvaneSourceReference *self,
+                                                          gint value);
+SORVANE_API gint sorvane_source_reference_get_last_line (SorvaneSourceReference *self);
+SORVANE_API void sorvane_source_reference_set_last_line (SorvaneSourceReference *self,
+                                                         gint value);
+SORVANE_API gint sorvane_source_reference_get_first_column (SorvaneSourceReference *self);
+SORVANE_API void sorvane_source_reference_set_first_column (SorvaneSourceReference *self,
+                                                            gint value);
+SORVANE_API gint sorvane_source_reference_get_last_column (SorvaneSourceReference *self);
+SORVANE_API void sorvane_source_reference_set_last_column (SorvaneSourceReference *self,
+                                                           gint value);
+SORVANE_API gboolean sorvane_source_reference_contains_position (SorvaneSourceReference *self,
+                                                                 gint line, gint column);
+SORVANE_API gboolean sorvane_source_reference_contains_source_reference (
+    SorvaneSourceReference *self, SorvaneSourceReference *child);
+
 
 /* ------------------------------------------------------------------------------------
  * SorvaneSourceFile
  */
+#define SORVANE_TYPE_SOURCE_FILE (sorvane_source_file_get_type ())
+#define SORVANE_SOURCE_FILE(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_SOURCE_FILE, SorvaneSourceFile))
+#define SORVANE_IS_SOURCE_FILE(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_SOURCE_FILE))
+
+struct _SorvaneSourceFile {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneSourceFilePrivate *priv;
+    /* Deprecated by GLib but part of the record's layout; read it as two longs. */
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GTimeVal last_modification_time;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+};
+
+struct _SorvaneSourceFileClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneSourceFile *self);
+};
+
+SORVANE_API GType sorvane_source_file_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_source_file_ref (gpointer instance);
+SORVANE_API void sorvane_source_file_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_source_file (const gchar *name, const gchar *nick,
+                                                        const gchar *blurb, GType object_type,
+                                                        GParamFlags flags);
+SORVANE_API void sorvane_value_set_source_file (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_source_file (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_source_file (const GValue *value);
+SORVANE_API SorvaneSourceFile *sorvane_source_file_new (const gchar *filename);
+SORVANE_API SorvaneSourceFile *sorvane_source_file_construct (GType object_type,
+                                                              const gchar *filename);
+SORVANE_API const gchar *sorvane_source_file_get_filename (SorvaneSourceFile *self);
+SORVANE_API void sorvane_source_file_set_filename (SorvaneSourceFile *self, const gchar *value);
+/* TRUE when the time on disk changed since the last call, or cannot be read. */
+SORVANE_API gboolean sorvane_source_file_update_last_modification_time (SorvaneSourceFile *self);
+SORVANE_API ValaList *sorvane_source_file_get_using_directives (SorvaneSourceFile *self);
+SORVANE_API void sorvane_source_file_set_using_directives (SorvaneSourceFile *self,
+                                                           ValaList *value);
+SORVANE_API gboolean sorvane_source_file_get_has_using_directives (SorvaneSourceFile *self);
+SORVANE_API SorvaneDataType *sorvane_source_file_lookup_using_directive (SorvaneSourceFile *self,
+                                                                         const gchar *name);
+SORVANE_API SorvaneDataType *sorvane_source_file_add_using_directive (SorvaneSourceFile *self,
+                                                                      const gchar *name);
+SORVANE_API void sorvane_source_file_remove_using_directive (SorvaneSourceFile *self,
+                                                             const gchar *name);
+/* The symbols declared in the file; the list takes no references. */
+SORVANE_API ValaList *sorvane_source_file_get_symbols (SorvaneSourceFile *self);
+SORVANE_API void sorvane_source_file_set_symbols (SorvaneSourceFile *self, ValaList *value);
+SORVANE_API gboolean sorvane_source_file_get_has_symbols (SorvaneSourceFile *self);
+SORVANE_API void sorvane_source_file_add_symbol (SorvaneSourceFile *self, SorvaneSymbol *symbol);
+SORVANE_API void sorvane_source_file_remove_symbol_from_codedom (SorvaneSourceFile *self,
+                                                                 SorvaneSymbol *symbol);
+SORVANE_API void sorvane_source_file_remove_symbol (SorvaneSourceFile *self,
+                                                    SorvaneSymbol *symbol);
+/* Not owned; cleared by the code DOM when it is destroyed. */
+SORVANE_API SorvaneCodeDom *sorvane_source_file_get_codedom (SorvaneSourceFile *self);
+SORVANE_API void sorvane_source_file_set_codedom (SorvaneSourceFile *self, SorvaneCodeDom *value);
+
 
 /* ------------------------------------------------------------------------------------
  * SorvaneDataType, SorvaneVoidType, SorvaneEllipsisType
+ *
+ * The records of SorvaneVoidType embed the symbol's, so they follow the SorvaneSymbol
+ * section below; its functions are declared here with the other two.
  */
+#define SORVANE_TYPE_DATA_TYPE (sorvane_data_type_get_type ())
+#define SORVANE_DATA_TYPE(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_DATA_TYPE, SorvaneDataType))
+#define SORVANE_IS_DATA_TYPE(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_DATA_TYPE))
+
+struct _SorvaneDataType {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneDataTypePrivate *priv;
+};
+
+struct _SorvaneDataTypeClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneDataType *self);
+};
+
+SORVANE_API GType sorvane_data_type_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_data_type_ref (gpointer instance);
+SORVANE_API void sorvane_data_type_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_data_type (const gchar *name, const gchar *nick,
+                                                      const gchar *blurb, GType object_type,
+                                                      GParamFlags flags);
+SORVANE_API void sorvane_value_set_data_type (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_data_type (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_data_type (const GValue *value);
+SORVANE_API SorvaneDataType *sorvane_data_type_new (const gchar *type_name, const gchar *name);
+SORVANE_API SorvaneDataType *sorvane_data_type_construct (GType object_type,
+                                                          const gchar *type_name,
+                                                          const gchar *name);
+SORVANE_API SorvaneSymbol *sorvane_data_type_get_symbol (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_symbol (SorvaneDataType *self, SorvaneSymbol *value);
+SORVANE_API const gchar *sorvane_data_type_get_name (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_name (SorvaneDataType *self, const gchar *value);
+SORVANE_API const gchar *sorvane_data_type_get_type_name (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_type_name (SorvaneDataType *self, const gchar *value);
+SORVANE_API gboolean sorvane_data_type_get_is_array (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_array (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_pointer (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_pointer (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_generic (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_generic (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_nullable (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_nullable (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_out (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_out (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_ref (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_ref (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_dynamic (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_dynamic (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_ellipsis (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_ellipsis (SorvaneDataType *self, gboolean value);
+SORVANE_API gboolean sorvane_data_type_get_is_iterator (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_is_iterator (SorvaneDataType *self, gboolean value);
+SORVANE_API const gchar *sorvane_data_type_get_default_expression (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_default_expression (SorvaneDataType *self,
+                                                           const gchar *value);
+SORVANE_API SorvaneSourceReference *sorvane_data_type_get_source_reference (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_source_reference (SorvaneDataType *self,
+                                                         SorvaneSourceReference *value);
+SORVANE_API ValaList *sorvane_data_type_get_generic_types (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_set_generic_types (SorvaneDataType *self, ValaList *value);
+SORVANE_API gboolean sorvane_data_type_get_has_generic_types (SorvaneDataType *self);
+SORVANE_API void sorvane_data_type_add_generic_type (SorvaneDataType *self, SorvaneDataType *type);
+SORVANE_API void sorvane_data_type_remove_generic_type (SorvaneDataType *self,
+                                                        SorvaneDataType *type);
+SORVANE_API gboolean sorvane_data_type_get_unresolved (SorvaneDataType *self);
+SORVANE_API gchar *sorvane_data_type_get_description (SorvaneDataType *self);
+SORVANE_API SorvaneDataType *sorvane_data_type_copy (SorvaneDataType *self);
+
+#define SORVANE_TYPE_ELLIPSIS_TYPE (sorvane_ellipsis_type_get_type ())
+#define SORVANE_ELLIPSIS_TYPE(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_ELLIPSIS_TYPE, SorvaneEllipsisType))
+#define SORVANE_IS_ELLIPSIS_TYPE(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_ELLIPSIS_TYPE))
+
+struct _SorvaneEllipsisType {
+    SorvaneDataType parent_instance;
+    SorvaneEllipsisTypePrivate *priv;
+};
+
+struct _SorvaneEllipsisTypeClass {
+    SorvaneDataTypeClass parent_class;
+};
+
+SORVANE_API GType sorvane_ellipsis_type_get_type (void) G_GNUC_CONST;
+SORVANE_API SorvaneEllipsisType *sorvane_ellipsis_type_new (void);
+SORVANE_API SorvaneEllipsisType *sorvane_ellipsis_type_construct (GType object_type);
+
+#define SORVANE_TYPE_VOID_TYPE (sorvane_void_type_get_type ())
+#define SORVANE_VOID_TYPE(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_VOID_TYPE, SorvaneVoidType))
+#define SORVANE_IS_VOID_TYPE(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_VOID_TYPE))
+
+SORVANE_API GType sorvane_void_type_get_type (void) G_GNUC_CONST;
+SORVANE_API SorvaneVoidType *sorvane_void_type_new (void);
+SORVANE_API SorvaneVoidType *sorvane_void_type_construct (GType object_type);
 
 /* ------------------------------------------------------------------------------------
  * SorvaneSymbol
  */
+#define SORVANE_TYPE_SYMBOL (sorvane_symbol_get_type ())
+#define SORVANE_SYMBOL(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_SYMBOL, SorvaneSymbol))
+#define SORVANE_IS_SYMBOL(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_SYMBOL))
+#define SORVANE_SYMBOL_CLASS(klass) (G_TYPE_CHECK_CLASS_CAST ((klass), SORVANE_TYPE_SYMBOL, SorvaneSymbolClass))
+#define SORVANE_IS_SYMBOL_CLASS(klass) (G_TYPE_CHECK_CLASS_TYPE ((klass), SORVANE_TYPE_SYMBOL))
+#define SORVANE_SYMBOL_GET_CLASS(obj) (G_TYPE_INSTANCE_GET_CLASS ((obj), SORVANE_TYPE_SYMBOL, SorvaneSymbolClass))
+
+struct _SorvaneSymbol {
+    GObject parent_instance;
+    SorvaneSymbolPrivate *priv;
+    ValaList *resolved_targets;  /* symbols bound to this one; not owning */
+    ValaList *resolve_targets;   /* symbols this one is bound to; not owning */
+    SorvaneMemberBinding binding;
+    gboolean is_virtual;
+    gboolean is_abstract;
+    gboolean overrides;
+    gint static_child_count;
+    gint creation_method_child_count;
+};
+
+struct _SorvaneSymbolClass {
+    GObjectClass parent_class;
+};
+
+/* Created with the symbol class, never released. */
+extern SORVANE_API SorvaneVoidType *sorvane_symbol_VOID;
+extern SORVANE_API SorvaneEllipsisType *sorvane_symbol_ELLIPSIS;
+
+SORVANE_API GType sorvane_symbol_get_type (void) G_GNUC_CONST;
+SORVANE_API SorvaneSymbol *sorvane_symbol_new (const gchar *name, SorvaneMemberType member_type);
+SORVANE_API SorvaneSymbol *sorvane_symbol_construct (GType object_type, const gchar *name,
+                                                     SorvaneMemberType member_type);
+
+SORVANE_API const gchar *sorvane_symbol_get_name (SorvaneSymbol *self);
+SORVANE_API const gchar *sorvane_symbol_get_display_name (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_display_name (SorvaneSymbol *self, const gchar *value);
+SORVANE_API gchar *sorvane_symbol_get_fully_qualified_name (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_is_root (SorvaneSymbol *self);
+SORVANE_API SorvaneMemberType sorvane_symbol_get_member_type (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_member_type (SorvaneSymbol *self, SorvaneMemberType value);
+SORVANE_API SorvaneSymbolAccessibility sorvane_symbol_get_access (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_access (SorvaneSymbol *self, SorvaneSymbolAccessibility value);
+SORVANE_API gboolean sorvane_symbol_get_is_static (SorvaneSymbol *self);
+
+SORVANE_API SorvaneSymbol *sorvane_symbol_get_parent (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_parent (SorvaneSymbol *self, SorvaneSymbol *value);
+SORVANE_API ValaList *sorvane_symbol_get_children (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_has_children (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_add_child (SorvaneSymbol *self, SorvaneSymbol *child);
+SORVANE_API void sorvane_symbol_remove_child (SorvaneSymbol *self, SorvaneSymbol *child);
+SORVANE_API gint sorvane_symbol_get_static_child_count (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_static_child_count (SorvaneSymbol *self, gint value);
+SORVANE_API gboolean sorvane_symbol_get_has_static_child (SorvaneSymbol *self);
+SORVANE_API gint sorvane_symbol_get_creation_method_child_count (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_creation_method_child_count (SorvaneSymbol *self, gint value);
+SORVANE_API gboolean sorvane_symbol_get_has_creation_method_child (SorvaneSymbol *self);
+
+SORVANE_API SorvaneDataType *sorvane_symbol_get_return_type (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_return_type (SorvaneSymbol *self, SorvaneDataType *value);
+SORVANE_API SorvaneDataType *sorvane_symbol_get_symbol_type (SorvaneSymbol *self);
+
+SORVANE_API ValaList *sorvane_symbol_get_parameters (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_has_parameters (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_parameters (SorvaneSymbol *self, ValaList *value);
+SORVANE_API void sorvane_symbol_add_parameter (SorvaneSymbol *self, SorvaneDataType *par);
+SORVANE_API void sorvane_symbol_remove_parameter (SorvaneSymbol *self, SorvaneDataType *par);
+SORVANE_API ValaList *sorvane_symbol_get_local_variables (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_has_local_variables (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_local_variables (SorvaneSymbol *self, ValaList *value);
+SORVANE_API void sorvane_symbol_add_local_variable (SorvaneSymbol *self, SorvaneDataType *variable);
+SORVANE_API void sorvane_symbol_remove_local_variable (SorvaneSymbol *self,
+                                                       SorvaneDataType *variable);
+SORVANE_API ValaList *sorvane_symbol_get_base_types (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_has_base_types (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_base_types (SorvaneSymbol *self, ValaList *value);
+SORVANE_API void sorvane_symbol_add_base_type (SorvaneSymbol *self, SorvaneDataType *type);
+SORVANE_API void sorvane_symbol_remove_base_type (SorvaneSymbol *self, SorvaneDataType *type);
+
+SORVANE_API ValaList *sorvane_symbol_get_source_references (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_has_source_references (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_source_references (SorvaneSymbol *self, ValaList *value);
+SORVANE_API void sorvane_symbol_add_source_reference (SorvaneSymbol *self,
+                                                      SorvaneSourceReference *reference);
+SORVANE_API void sorvane_symbol_remove_source_reference (SorvaneSymbol *self,
+                                                         SorvaneSourceReference *reference);
+/* Borrowed: the reference stays owned by the symbol's list. */
+SORVANE_API SorvaneSourceReference *sorvane_symbol_lookup_source_reference_filename (
+    SorvaneSymbol *self, const gchar *filename);
+/* A new reference, or NULL. */
+SORVANE_API SorvaneSourceReference *sorvane_symbol_lookup_source_reference_sourcefile (
+    SorvaneSymbol *self, SorvaneSourceFile *source);
+
+SORVANE_API ValaList *sorvane_symbol_get_resolved_targets (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_has_resolved_targets (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_add_resolved_target (SorvaneSymbol *self,
+                                                     SorvaneSymbol *resolve_target);
+SORVANE_API void sorvane_symbol_remove_resolved_target (SorvaneSymbol *self,
+                                                        SorvaneSymbol *resolve_target);
+
+/* Run by the symbol's finalization; unlinks it from the rest of the model. */
+SORVANE_API void sorvane_symbol_destroy_thyself (SorvaneSymbol *self);
+
 
 /* ------------------------------------------------------------------------------------
  * SorvaneSymbol: lookups
+ *
+ * Each returns a new reference, or NULL.
  */
+SORVANE_API SorvaneSymbol *sorvane_symbol_lookup_child (SorvaneSymbol *self, const gchar *name);
+SORVANE_API SorvaneDataType *sorvane_symbol_lookup_local_variable (SorvaneSymbol *self,
+                                                                   const gchar *name);
+SORVANE_API SorvaneDataType *sorvane_symbol_lookup_datatype_for_variable_name (
+    SorvaneSymbol *self, SorvaneCompareMode mode, const gchar *name);
+SORVANE_API SorvaneDataType *sorvane_symbol_lookup_datatype_for_symbol_name (
+    SorvaneSymbol *self, SorvaneCompareMode mode, const gchar *name,
+    SorvaneSymbolAccessibility access);
+SORVANE_API SorvaneDataType *sorvane_symbol_lookup_datatype_for_name (
+    SorvaneSymbol *self, SorvaneCompareMode mode, const gchar *name,
+    SorvaneSymbolAccessibility access);
+SORVANE_API SorvaneDataType *sorvane_symbol_scope_lookup_datatype_for_name (
+    SorvaneSymbol *self, SorvaneCompareMode mode, const gchar *name);
+SORVANE_API SorvaneSymbol *sorvane_symbol_get_default_constructor (SorvaneSymbol *self);
 
 /* ------------------------------------------------------------------------------------
  * SorvaneSymbol: generics and copying
  */
+SORVANE_API ValaList *sorvane_symbol_get_generic_type_arguments (SorvaneSymbol *self);
+SORVANE_API gboolean sorvane_symbol_get_has_generic_type_arguments (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_generic_type_arguments (SorvaneSymbol *self, ValaList *value);
+SORVANE_API void sorvane_symbol_add_generic_type_argument (SorvaneSymbol *self, SorvaneSymbol *sym);
+SORVANE_API void sorvane_symbol_remove_generic_type_argument (SorvaneSymbol *self,
+                                                              SorvaneSymbol *sym);
+SORVANE_API gboolean sorvane_symbol_get_is_generic_type_argument (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_is_generic_type_argument (SorvaneSymbol *self,
+                                                              gboolean value);
+/* A new reference, or NULL; searches the enclosing symbols too. */
+SORVANE_API SorvaneSymbol *sorvane_symbol_get_generic_type_argument (SorvaneSymbol *self,
+                                                                     const gchar *name);
+SORVANE_API SorvaneSymbol *sorvane_symbol_get_generic_parent (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_set_generic_parent (SorvaneSymbol *self, SorvaneSymbol *value);
+SORVANE_API gboolean sorvane_symbol_get_has_specialized_symbols (SorvaneSymbol *self);
+SORVANE_API void sorvane_symbol_add_specialized_symbol (SorvaneSymbol *self, SorvaneSymbol *item);
+SORVANE_API void sorvane_symbol_remove_specialized_symbol (SorvaneSymbol *self,
+                                                           SorvaneSymbol *item);
+SORVANE_API void sorvane_symbol_specialize_generic_symbol (SorvaneSymbol *self, ValaList *types);
+SORVANE_API SorvaneSymbol *sorvane_symbol_copy (SorvaneSymbol *self);
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneVoidType records (declared with SorvaneDataType above; they embed SorvaneSymbol)
+ */
+struct _SorvaneVoidType {
+    SorvaneSymbol parent_instance;
+    SorvaneVoidTypePrivate *priv;
+};
+
+struct _SorvaneVoidTypeClass {
+    SorvaneSymbolClass parent_class;
+};
 
 /* ------------------------------------------------------------------------------------
  * SorvaneSymbol: descriptions, kind names
  */
+SORVANE_API gchar *sorvane_symbol_get_access_string (SorvaneSymbol *self);
+SORVANE_API gchar *sorvane_symbol_get_binding_string (SorvaneSymbol *self);
+SORVANE_API gchar *sorvane_symbol_get_description (SorvaneSymbol *self);
+SORVANE_API gchar *sorvane_symbol_get_markup_description (SorvaneSymbol *self);
+SORVANE_API gchar *sorvane_symbol_get_info (SorvaneSymbol *self);
+SORVANE_API gchar *sorvane_symbol_build_info (SorvaneSymbol *self);
+SORVANE_API gchar *sorvane_utils_symbols_get_symbol_type_description (SorvaneMemberType member_type);
 
 /* ------------------------------------------------------------------------------------
  * Predefined symbols (SorvaneUtilsSymbolsPredefinedSymbols)
  */
+#define SORVANE_UTILS_SYMBOLS_TYPE_PREDEFINED_SYMBOLS (sorvane_utils_symbols_predefined_symbols_get_type ())
+#define SORVANE_UTILS_SYMBOLS_PREDEFINED_SYMBOLS(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_UTILS_SYMBOLS_TYPE_PREDEFINED_SYMBOLS, SorvaneUtilsSymbolsPredefinedSymbols))
+#define SORVANE_UTILS_SYMBOLS_IS_PREDEFINED_SYMBOLS(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_UTILS_SYMBOLS_TYPE_PREDEFINED_SYMBOLS))
+
+struct _SorvaneUtilsSymbolsPredefinedSymbols {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneUtilsSymbolsPredefinedSymbolsPrivate *priv;
+    SorvaneDataType *signal_type;
+};
+
+struct _SorvaneUtilsSymbolsPredefinedSymbolsClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneUtilsSymbolsPredefinedSymbols *self);
+};
+
+/* The process-wide instance: NULL until the first sorvane_utils_symbols_get_predefined. */
+SORVANE_API extern SorvaneUtilsSymbolsPredefinedSymbols *sorvane_utils_symbols__predefined;
+
+SORVANE_API GType sorvane_utils_symbols_predefined_symbols_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_utils_symbols_predefined_symbols_ref (gpointer instance);
+SORVANE_API void sorvane_utils_symbols_predefined_symbols_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_utils_symbols_param_spec_predefined_symbols (
+    const gchar *name, const gchar *nick, const gchar *blurb, GType object_type,
+    GParamFlags flags);
+SORVANE_API void sorvane_utils_symbols_value_set_predefined_symbols (GValue *value,
+                                                                     gpointer v_object);
+SORVANE_API void sorvane_utils_symbols_value_take_predefined_symbols (GValue *value,
+                                                                      gpointer v_object);
+SORVANE_API gpointer sorvane_utils_symbols_value_get_predefined_symbols (const GValue *value);
+SORVANE_API SorvaneUtilsSymbolsPredefinedSymbols *sorvane_utils_symbols_predefined_symbols_new (void);
+SORVANE_API SorvaneUtilsSymbolsPredefinedSymbols *
+sorvane_utils_symbols_predefined_symbols_construct (GType object_type);
+SORVANE_API SorvaneUtilsSymbolsPredefinedSymbols *sorvane_utils_symbols_get_predefined (void);
 
 /* ------------------------------------------------------------------------------------
  * SorvaneCodeDom
  */
+#define SORVANE_TYPE_CODE_DOM (sorvane_code_dom_get_type ())
+#define SORVANE_CODE_DOM(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_CODE_DOM, SorvaneCodeDom))
+#define SORVANE_IS_CODE_DOM(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_CODE_DOM))
+
+struct _SorvaneCodeDom {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneCodeDomPrivate *priv;
+    /* Fully qualified name -> SorvaneSymbol. The values are weak: an entry never
+     * outlives its symbol. Read it freely; change it only through
+     * sorvane_source_file_add_symbol and sorvane_source_file_remove_symbol_from_codedom. */
+    ValaHashMap *symbols;
+    /* SorvaneSymbol, weak like the table's values, compared by identity. */
+    ValaList *unresolved_symbols;
+};
+
+struct _SorvaneCodeDomClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneCodeDom *self);
+};
+
+SORVANE_API GType sorvane_code_dom_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_code_dom_ref (gpointer instance);
+SORVANE_API void sorvane_code_dom_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_code_dom (const gchar *name, const gchar *nick,
+                                                     const gchar *blurb, GType object_type,
+                                                     GParamFlags flags);
+SORVANE_API void sorvane_value_set_code_dom (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_code_dom (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_code_dom (const GValue *value);
+SORVANE_API SorvaneCodeDom *sorvane_code_dom_new (void);
+SORVANE_API SorvaneCodeDom *sorvane_code_dom_construct (GType object_type);
+SORVANE_API SorvaneSymbol *sorvane_code_dom_get_root (SorvaneCodeDom *self);
+SORVANE_API void sorvane_code_dom_set_root (SorvaneCodeDom *self, SorvaneSymbol *value);
+SORVANE_API ValaList *sorvane_code_dom_get_source_files (SorvaneCodeDom *self);
+SORVANE_API void sorvane_code_dom_set_source_files (SorvaneCodeDom *self, ValaList *value);
+SORVANE_API gboolean sorvane_code_dom_get_has_source_files (SorvaneCodeDom *self);
+SORVANE_API SorvaneSourceFile *sorvane_code_dom_lookup_source_file (SorvaneCodeDom *self,
+                                                                   const gchar *filename);
+SORVANE_API SorvaneSourceFile *sorvane_code_dom_add_source_file (SorvaneCodeDom *self,
+                                                                const gchar *filename);
+SORVANE_API void sorvane_code_dom_remove_source (SorvaneCodeDom *self, SorvaneSourceFile *source);
+SORVANE_API SorvaneSymbol *sorvane_code_dom_lookup (SorvaneCodeDom *self,
+                                                   const gchar *fully_qualified_name);
+SORVANE_API void sorvane_code_dom_dump_symbols (SorvaneCodeDom *self);
+
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneSymbolResolver
+ */
+#define SORVANE_TYPE_SYMBOL_RESOLVER (sorvane_symbol_resolver_get_type ())
+#define SORVANE_SYMBOL_RESOLVER(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_SYMBOL_RESOLVER, SorvaneSymbolResolver))
+#define SORVANE_IS_SYMBOL_RESOLVER(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_SYMBOL_RESOLVER))
+
+struct _SorvaneSymbolResolver {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneSymbolResolverPrivate *priv;
+};
+
+struct _SorvaneSymbolResolverClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneSymbolResolver *self);
+};
+
+SORVANE_API GType sorvane_symbol_resolver_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_symbol_resolver_ref (gpointer instance);
+SORVANE_API void sorvane_symbol_resolver_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_symbol_resolver (const gchar *name, const gchar *nick,
+                                                            const gchar *blurb, GType object_type,
+                                                            GParamFlags flags);
+SORVANE_API void sorvane_value_set_symbol_resolver (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_symbol_resolver (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_symbol_resolver (const GValue *value);
+SORVANE_API SorvaneSymbolResolver *sorvane_symbol_resolver_new (void);
+SORVANE_API SorvaneSymbolResolver *sorvane_symbol_resolver_construct (GType object_type);
+/* One run: binds the using directives of every source file and the data types of the
+ * symbols on the code DOM's unresolved list. */
+SORVANE_API void sorvane_symbol_resolver_resolve (SorvaneSymbolResolver *self,
+                                                  SorvaneCodeDom *codedom);
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneCompletionEngine
+ *
+ * Signals, all run-last, each passing the engine again as its first argument:
+ *   "begin-parsing" (engine), "end-parsing" (engine),
+ *   "file-removed" (engine, const gchar *source_path),
+ *   "file-parsed" (engine, const gchar *source_path, SorvaneParseResult *result).
+ */
+#define SORVANE_TYPE_COMPLETION_ENGINE (sorvane_completion_engine_get_type ())
+#define SORVANE_COMPLETION_ENGINE(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_COMPLETION_ENGINE, SorvaneCompletionEngine))
+#define SORVANE_IS_COMPLETION_ENGINE(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_COMPLETION_ENGINE))
+
+struct _SorvaneCompletionEngine {
+    GObject parent_instance;
+    SorvaneCompletionEnginePrivate *priv;
+    gchar *id;
+};
+
+struct _SorvaneCompletionEngineClass {
+    GObjectClass parent_class;
+};
+
+SORVANE_API GType sorvane_completion_engine_get_type (void) G_GNUC_CONST;
+SORVANE_API SorvaneCompletionEngine *sorvane_completion_engine_new (const gchar *id);
+SORVANE_API SorvaneCompletionEngine *sorvane_completion_engine_construct (GType object_type,
+                                                                          const gchar *id);
+SORVANE_API void sorvane_completion_engine_add_vapi_dir (SorvaneCompletionEngine *self,
+                                                         const gchar *path);
+SORVANE_API void sorvane_completion_engine_remove_vapi_dir (SorvaneCompletionEngine *self,
+                                                            const gchar *path);
+SORVANE_API void sorvane_completion_engine_queue_source (SorvaneCompletionEngine *self,
+                                                         SorvaneSourceItem *item);
+SORVANE_API void sorvane_completion_engine_queue_sourcefile (SorvaneCompletionEngine *self,
+                                                             const gchar *path,
+                                                             const gchar *content,
+                                                             gboolean is_vapi,
+                                                             gboolean is_glib);
+SORVANE_API void sorvane_completion_engine_queue_sourcefiles (SorvaneCompletionEngine *self,
+                                                              ValaList *paths,
+                                                              const gchar *content,
+                                                              gboolean is_vapi,
+                                                              gboolean is_glib);
+SORVANE_API gboolean sorvane_completion_engine_queue_sources (SorvaneCompletionEngine *self,
+                                                              ValaList *sources,
+                                                              gboolean no_update_check);
+SORVANE_API void sorvane_completion_engine_remove_source_filename (SorvaneCompletionEngine *self,
+                                                                   const gchar *source_path);
+SORVANE_API gboolean sorvane_completion_engine_get_is_parsing (SorvaneCompletionEngine *self);
+/* Borrowed: the engine keeps its code DOM for its whole life. */
+SORVANE_API SorvaneCodeDom *sorvane_completion_engine_get_codedom (SorvaneCompletionEngine *self);
 
 /* ------------------------------------------------------------------------------------
  * SorvaneAstMerger and the operator texts
  */
+#define SORVANE_TYPE_AST_MERGER (sorvane_ast_merger_get_type ())
+#define SORVANE_AST_MERGER(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_AST_MERGER, SorvaneAstMerger))
+#define SORVANE_IS_AST_MERGER(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_AST_MERGER))
+
+/* A ValaCodeVisitor: vala_code_visitor_ref and vala_code_visitor_unref apply. */
+struct _SorvaneAstMerger {
+    ValaCodeVisitor parent_instance;
+    SorvaneAstMergerPrivate *priv;
+};
+
+struct _SorvaneAstMergerClass {
+    ValaCodeVisitorClass parent_class;
+};
+
+SORVANE_API GType sorvane_ast_merger_get_type (void) G_GNUC_CONST;
+SORVANE_API SorvaneAstMerger *sorvane_ast_merger_new (SorvaneCodeDom *codedom);
+SORVANE_API SorvaneAstMerger *sorvane_ast_merger_construct (GType object_type,
+                                                            SorvaneCodeDom *codedom);
+/* The merger is no GObject: the callback's source object is NULL. */
+SORVANE_API void sorvane_ast_merger_merge_vala_context (SorvaneAstMerger *self,
+                                                        ValaSourceFile *source,
+                                                        ValaCodeContext *context,
+                                                        gboolean merge_glib,
+                                                        gboolean merge_edited_file,
+                                                        GAsyncReadyCallback _callback_,
+                                                        gpointer _user_data_);
+SORVANE_API void sorvane_ast_merger_merge_vala_context_finish (SorvaneAstMerger *self,
+                                                               GAsyncResult *_res_);
+
+SORVANE_API gchar *sorvane_utils_binary_operator_to_string (ValaBinaryOperator op);
+SORVANE_API gchar *sorvane_utils_unary_operator_to_string (ValaUnaryOperator op);
 
 
 G_END_DECLS

@@ -1,1 +1,315 @@
+// A file known to the code DOM: its path and modification time, the using directives
+// written in it and the symbols declared in it. Adding a symbol to a file registers it
+// in the code DOM; destroying the file takes its symbols out of the model again.
 #include "sorvane.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "private/check.hpp"
+#include "private/codedom.hpp"
+#include "private/fundamental.hpp"
+#include "private/list.hpp"
+#include "private/ref.hpp"
+
+using namespace sorvane;
+
+namespace sorvane {
+SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneSourceReference, sorvane_source_reference_ref,
+                   sorvane_source_reference_unref);
+SORVANE_REF_TRAITS(SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref);
+} // namespace sorvane
+
+struct _SorvaneSourceFilePrivate {
+    GStr filename;
+    ValaList *using_directives = nullptr; // owns its data types
+    ValaList *symbols = nullptr;          // points at its symbols
+    SorvaneCodeDom *codedom = nullptr;    // not owned
+    // Symbols listed here without a source reference into this file. Their own teardown
+    // would not take them out of this file's list or the code DOM's tables, so the file
+    // watches them (a GObject weak reference each) until they leave. Empty in a model
+    // the merger built, where every listed symbol has its reference here.
+    std::vector<SorvaneSymbol *> watched;
+};
+
+namespace {
+
+struct SourceFileFrame {
+    using Instance = SorvaneSourceFile;
+    using Class = SorvaneSourceFileClass;
+    using Private = SorvaneSourceFilePrivate;
+    static constexpr const char *type_name = "SorvaneSourceFile";
+    static constexpr const char *type_macro = "SORVANE_TYPE_SOURCE_FILE";
+
+    static void finalize(SorvaneSourceFile *self) noexcept;
+};
+
+using Frame = Fundamental<SourceFileFrame>;
+
+ValaList *new_directive_list() noexcept {
+    return new_owning_list(SORVANE_TYPE_DATA_TYPE,
+                           reinterpret_cast<GBoxedCopyFunc>(sorvane_data_type_ref),
+                           sorvane_data_type_unref);
+}
+
+// Replaces a list held in a raw field: a reference to the new one, the old one dropped.
+void replace_list(ValaList *&field, ValaList *value) noexcept {
+    if (value) vala_iterable_ref(value);
+    if (ValaList *old = std::exchange(field, value)) vala_iterable_unref(old);
+}
+
+bool has_reference_into(SorvaneSymbol *symbol, SorvaneSourceFile *file) noexcept {
+    Ref<SorvaneSourceReference> sr =
+        adopt(sorvane_symbol_lookup_source_reference_sourcefile(symbol, file));
+    return static_cast<bool>(sr);
+}
+
+// Drops every occurrence of `symbol` from the file's list (absent once empty).
+void forget_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
+    ValaList *&list = self->priv->symbols;
+    for (int i = list_size(list) - 1; i >= 0; --i)
+        if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
+    if (list && list_size(list) == 0) list_clear(list);
+}
+
+void on_watched_symbol_disposed(gpointer data, GObject *where) noexcept;
+
+void watch(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
+    auto &watched = self->priv->watched;
+    if (std::find(watched.begin(), watched.end(), symbol) != watched.end()) return;
+    watched.push_back(symbol);
+    g_object_weak_ref(G_OBJECT(symbol), on_watched_symbol_disposed, self);
+}
+
+void unwatch(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
+    auto &watched = self->priv->watched;
+    auto it = std::find(watched.begin(), watched.end(), symbol);
+    if (it == watched.end()) return;
+    watched.erase(it);
+    g_object_weak_unref(G_OBJECT(symbol), on_watched_symbol_disposed, self);
+}
+
+// Runs while the symbol is disposed, before its teardown; the object is still intact.
+void on_watched_symbol_disposed(gpointer data, GObject *where) noexcept {
+    auto *self = static_cast<SorvaneSourceFile *>(data);
+    auto *symbol = reinterpret_cast<SorvaneSymbol *>(where);
+    auto &watched = self->priv->watched;
+    watched.erase(std::remove(watched.begin(), watched.end(), symbol), watched.end());
+    // A symbol that gained its reference here since will leave through its teardown.
+    if (has_reference_into(symbol, self)) return;
+    forget_symbol(self, symbol);
+    if (self->priv->codedom) code_dom_bury_symbol(self->priv->codedom, symbol);
+}
+
+void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
+    SorvaneSourceFilePrivate *p = self->priv;
+    sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
+    while (int before = list_size(p->symbols)) {
+        Ref<SorvaneSymbol> symbol = retain(list_at<SorvaneSymbol>(p->symbols, 0));
+        sorvane_source_file_remove_symbol(self, symbol.get());
+        // remove_symbol always takes the symbol out of this list; should anything put it
+        // back, drop it here so the loop still ends.
+        if (G_UNLIKELY(list_size(p->symbols) >= before)) forget_symbol(self, symbol.get());
+    }
+    sorvane_utils_trace("sourcefile:76: SourceFile destroyed: %s", p->filename.get());
+    while (!p->watched.empty()) unwatch(self, p->watched.back());
+    if (p->codedom) code_dom_detach_file(std::exchange(p->codedom, nullptr), self);
+    list_clear(p->using_directives);
+    list_clear(p->symbols);
+}
+
+} // namespace
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+SORVANE_FUNDAMENTAL_DEFINE(Frame, sorvane_source_file, sorvane_, source_file)
+
+SorvaneSourceFile *sorvane_source_file_construct(GType object_type, const gchar *filename) {
+    SORVANE_RETURN_VAL_IF_FAIL(filename != NULL, nullptr);
+    SorvaneSourceFile *self = Frame::create(object_type);
+    sorvane_source_file_set_filename(self, filename);
+    return self;
+}
+
+SorvaneSourceFile *sorvane_source_file_new(const gchar *filename) {
+    SORVANE_RETURN_VAL_IF_FAIL(filename != NULL, nullptr);
+    return sorvane_source_file_construct(SORVANE_TYPE_SOURCE_FILE, filename);
+}
+
+const gchar *sorvane_source_file_get_filename(SorvaneSourceFile *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->filename.get();
+}
+
+// The file name is the code DOM's key for the file and the path read from disk, so a
+// file never goes without one.
+void sorvane_source_file_set_filename(SorvaneSourceFile *self, const gchar *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(value != NULL);
+    self->priv->filename.reset(g_strdup(value));
+    sorvane_source_file_update_last_modification_time(self);
+}
+
+gboolean sorvane_source_file_update_last_modification_time(SorvaneSourceFile *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    Ref<GFile> file = adopt(g_file_new_for_path(self->priv->filename.get()));
+    GError *error = nullptr;
+    Ref<GFileInfo> info = adopt(g_file_query_info(
+        file.get(), G_FILE_ATTRIBUTE_TIME_MODIFIED "," G_FILE_ATTRIBUTE_TIME_MODIFIED_USEC,
+        G_FILE_QUERY_INFO_NONE, nullptr, &error));
+    if (!info) {
+        GErrorPtr owned(error);
+        g_critical("sourcefile:64: error while updating last modification time: %s",
+                   owned->message);
+        return TRUE;
+    }
+    GTimeVal now;
+    now.tv_sec = static_cast<glong>(
+        g_file_info_get_attribute_uint64(info.get(), G_FILE_ATTRIBUTE_TIME_MODIFIED));
+    now.tv_usec = static_cast<glong>(
+        g_file_info_get_attribute_uint32(info.get(), G_FILE_ATTRIBUTE_TIME_MODIFIED_USEC));
+    GTimeVal &stored = self->last_modification_time;
+    bool changed = now.tv_sec != stored.tv_sec || now.tv_usec != stored.tv_usec;
+    stored = now;
+    return changed;
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// ---- using directives -------------------------------------------------------------------
+
+ValaList *sorvane_source_file_get_using_directives(SorvaneSourceFile *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->using_directives;
+}
+
+void sorvane_source_file_set_using_directives(SorvaneSourceFile *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    replace_list(self->priv->using_directives, value);
+}
+
+gboolean sorvane_source_file_get_has_using_directives(SorvaneSourceFile *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->using_directives != nullptr;
+}
+
+static SorvaneDataType *find_directive(SorvaneSourceFile *self, const char *name) noexcept {
+    for (SorvaneDataType *d : view<SorvaneDataType>(self->priv->using_directives))
+        if (g_strcmp0(sorvane_data_type_get_type_name(d), name) == 0) return d;
+    return nullptr;
+}
+
+SorvaneDataType *sorvane_source_file_lookup_using_directive(SorvaneSourceFile *self,
+                                                            const gchar *name) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
+    return retain(find_directive(self, name)).release();
+}
+
+SorvaneDataType *sorvane_source_file_add_using_directive(SorvaneSourceFile *self,
+                                                         const gchar *name) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
+    if (SorvaneDataType *existing = find_directive(self, name))
+        return retain(existing).release();
+    Ref<SorvaneDataType> directive = adopt(sorvane_data_type_new(name, "UsingDirective"));
+    list_add_lazily(self->priv->using_directives, directive.get(), new_directive_list);
+    return directive.release();
+}
+
+void sorvane_source_file_remove_using_directive(SorvaneSourceFile *self, const gchar *name) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(name != NULL);
+    if (SorvaneDataType *directive = find_directive(self, name))
+        list_remove_and_drop_if_empty(self->priv->using_directives, directive);
+}
+
+// ---- symbols ----------------------------------------------------------------------------
+
+ValaList *sorvane_source_file_get_symbols(SorvaneSourceFile *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->symbols;
+}
+
+void sorvane_source_file_set_symbols(SorvaneSourceFile *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    replace_list(self->priv->symbols, value);
+}
+
+gboolean sorvane_source_file_get_has_symbols(SorvaneSourceFile *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->symbols != nullptr;
+}
+
+void sorvane_source_file_add_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(symbol != NULL);
+    list_add_lazily(self->priv->symbols, symbol, new_pointer_list);
+    if (SorvaneCodeDom *codedom = self->priv->codedom) {
+        GStr key(sorvane_symbol_get_fully_qualified_name(symbol));
+        code_dom_register_symbol(codedom, symbol, key.get());
+    }
+    if (!has_reference_into(symbol, self)) watch(self, symbol);
+}
+
+void sorvane_source_file_remove_symbol_from_codedom(SorvaneSourceFile *self,
+                                                    SorvaneSymbol *symbol) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(symbol != NULL);
+    if (self->priv->codedom) code_dom_unregister_symbol(self->priv->codedom, symbol);
+}
+
+void sorvane_source_file_remove_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(symbol != NULL);
+    // Leaving its parent may drop the last reference; the steps after it still read it.
+    Ref<SorvaneSymbol> hold = retain(symbol);
+
+    if (Ref<SorvaneSourceReference> sr =
+            adopt(sorvane_symbol_lookup_source_reference_sourcefile(symbol, self))) {
+        sorvane_symbol_remove_source_reference(symbol, sr.get());
+    } else {
+        // Listed without a reference into this file: nothing above would shrink the list,
+        // so the symbol is dropped from it here and the removal goes on.
+        SORVANE_FAIL_CHECK("sorvane_source_file_remove_symbol", "sr != NULL");
+    }
+    // A symbol listed more than once leaves with its last reference into the file.
+    if (!has_reference_into(symbol, self)) {
+        forget_symbol(self, symbol);
+        unwatch(self, symbol);
+    }
+    if (self->priv->symbols && list_size(self->priv->symbols) == 0)
+        list_clear(self->priv->symbols);
+
+    if (sorvane_symbol_get_has_source_references(symbol)) return; // another file declares it
+    if (self->priv->codedom) sorvane_source_file_remove_symbol_from_codedom(self, symbol);
+
+    if (SorvaneSymbol *parent = sorvane_symbol_get_parent(symbol)) {
+        if (sorvane_symbol_get_is_generic_type_argument(symbol)) {
+            if (sorvane_symbol_get_has_generic_type_arguments(parent))
+                sorvane_symbol_remove_generic_type_argument(parent, symbol);
+        } else if (sorvane_symbol_get_has_children(parent)) {
+            sorvane_symbol_remove_child(parent, symbol);
+        }
+    }
+    if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(symbol))
+        if (sorvane_symbol_get_has_specialized_symbols(generic))
+            sorvane_symbol_remove_specialized_symbol(generic, symbol);
+}
+
+// ---- code DOM ---------------------------------------------------------------------------
+
+SorvaneCodeDom *sorvane_source_file_get_codedom(SorvaneSourceFile *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->codedom;
+}
+
+void sorvane_source_file_set_codedom(SorvaneSourceFile *self, SorvaneCodeDom *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SorvaneCodeDom *old = std::exchange(self->priv->codedom, value);
+    if (old == value) return;
+    if (old) code_dom_detach_file(old, self);
+    if (value) code_dom_attach_file(value, self);
+}

@@ -1,1 +1,976 @@
+// The node of the code model: identity, the parent/children tree with its two child
+// counters, the member lists, the resolution links and the teardown that unlinks a
+// symbol from every other object of the model before it is freed.
 #include "sorvane.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "private/check.hpp"
+#include "private/list.hpp"
+#include "private/object.hpp"
+#include "private/ref.hpp"
+#include "private/symbol.hpp"
+
+using namespace sorvane;
+
+SorvaneVoidType *sorvane_symbol_VOID = nullptr;
+SorvaneEllipsisType *sorvane_symbol_ELLIPSIS = nullptr;
+
+namespace sorvane {
+
+GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
+
+ValaList *new_symbol_list() noexcept {
+    return new_owning_list(SORVANE_TYPE_SYMBOL, reinterpret_cast<GBoxedCopyFunc>(g_object_ref),
+                           g_object_unref);
+}
+
+ValaList *new_data_type_list() noexcept {
+    return new_owning_list(SORVANE_TYPE_DATA_TYPE,
+                           reinterpret_cast<GBoxedCopyFunc>(sorvane_data_type_ref),
+                           sorvane_data_type_unref);
+}
+
+SymbolRare::~SymbolRare() {
+    g_free(std::exchange(display_name, nullptr));
+    if (SorvaneDataType *t = std::exchange(symbol_type, nullptr)) sorvane_data_type_unref(t);
+    list_clear(specialized_symbols);
+    list_clear(generic_type_arguments);
+    generic_parent = nullptr;
+}
+
+} // namespace sorvane
+
+void _SorvaneSymbolPrivate::release() noexcept {
+    // The order in which a finalised symbol lets go of what it owns.
+    if (rare_) {
+        g_free(std::exchange(rare_->display_name, nullptr));
+        if (SorvaneDataType *t = std::exchange(rare_->symbol_type, nullptr))
+            sorvane_data_type_unref(t);
+    }
+    list_clear(children);
+    if (rare_) list_clear(rare_->specialized_symbols);
+    g_free(std::exchange(name, nullptr));
+    if (SorvaneDataType *t = std::exchange(return_type, nullptr)) sorvane_data_type_unref(t);
+    list_clear(source_references);
+    list_clear(parameters);
+    list_clear(local_variables);
+    list_clear(base_types);
+    delete std::exchange(rare_, nullptr);
+    parent = nullptr;
+}
+
+_SorvaneSymbolPrivate::~_SorvaneSymbolPrivate() { release(); }
+
+namespace {
+
+
+ValaList *new_source_reference_list() noexcept {
+    return new_owning_list(SORVANE_TYPE_SOURCE_REFERENCE,
+                           reinterpret_cast<GBoxedCopyFunc>(sorvane_source_reference_ref),
+                           sorvane_source_reference_unref);
+}
+
+// Keeps a symbol alive for the length of an operation that may drop the last list
+// reference to it. A symbol being finalised is not held: it is going away whatever
+// happens, and the object system forbids new references to it.
+class SymbolHold {
+public:
+    explicit SymbolHold(SorvaneSymbol *s) noexcept
+        : p_(s && !s->priv->finalizing ? static_cast<SorvaneSymbol *>(g_object_ref(s))
+                                       : nullptr) {}
+    ~SymbolHold() {
+        if (p_) g_object_unref(p_);
+    }
+    SymbolHold(const SymbolHold &) = delete;
+    SymbolHold &operator=(const SymbolHold &) = delete;
+
+private:
+    SorvaneSymbol *p_;
+};
+
+// A source reference held for the length of one operation.
+class ReferenceHold {
+public:
+    explicit ReferenceHold(SorvaneSourceReference *r) noexcept
+        : p_(static_cast<SorvaneSourceReference *>(sorvane_source_reference_ref(r))) {}
+    ~ReferenceHold() { sorvane_source_reference_unref(p_); }
+    ReferenceHold(const ReferenceHold &) = delete;
+    ReferenceHold &operator=(const ReferenceHold &) = delete;
+
+private:
+    SorvaneSourceReference *p_;
+};
+
+// True when `candidate` is `self` or one of its ancestors. Refusing those as children
+// (and descendants as parents) keeps the parent chain acyclic, so the fully qualified
+// name and the counter propagation always reach the root.
+bool is_self_or_ancestor(SorvaneSymbol *self, SorvaneSymbol *candidate) noexcept {
+    for (SorvaneSymbol *s = self; s; s = s->priv->parent)
+        if (s == candidate) return true;
+    return false;
+}
+
+// Replaces an owned list field, taking a reference to the new list first.
+void replace_list(ValaList *&field, ValaList *value) noexcept {
+    if (value) vala_iterable_ref(value);
+    if (ValaList *old = std::exchange(field, value)) vala_iterable_unref(old);
+}
+
+// Unbinds `type` and, recursively, its type arguments from `target`. Type arguments
+// nest (HashTable<string, List<Foo>>), and each of them may point at the dying target.
+void unbind_from(SorvaneDataType *type, SorvaneSymbol *target) noexcept {
+    if (!type) return;
+    if (sorvane_data_type_get_has_generic_types(type))
+        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+            unbind_from(g, target);
+    if (sorvane_data_type_get_symbol(type) == target) sorvane_data_type_set_symbol(type, nullptr);
+}
+
+void unbind_if_resolved(SorvaneDataType *type) noexcept {
+    if (type && !sorvane_data_type_get_unresolved(type)) sorvane_data_type_set_symbol(type, nullptr);
+}
+
+// The data-type list family: parameters, local variables and base types.
+void data_type_list_add(SorvaneSymbol *self, ValaList *(*get)(SorvaneSymbol *),
+                        void (*set)(SorvaneSymbol *, ValaList *), SorvaneDataType *item) noexcept {
+    if (!get(self)) {
+        ValaList *list = new_data_type_list();
+        set(self, list);
+        vala_iterable_unref(list);
+    }
+    list_add(get(self), item);
+}
+
+void data_type_list_remove(SorvaneSymbol *self, ValaList *(*get)(SorvaneSymbol *),
+                           void (*set)(SorvaneSymbol *, ValaList *), SorvaneDataType *item) noexcept {
+    ValaList *list = get(self);
+    if (!list) return;
+    vala_collection_remove(reinterpret_cast<ValaCollection *>(list), item);
+    if (list_size(list) == 0) set(self, nullptr);
+}
+
+// Releases a list of symbols detached from a dying symbol. A symbol that only the list
+// held is finalised while its back pointer still names the dying symbol (so its own
+// teardown computes its full name and leaves the code DOM's table correctly); one that
+// somebody else keeps alive is out of the model from now on, and loses the back
+// pointer that would otherwise point into freed memory.
+void release_detached(SorvaneSymbol *self, ValaList *list, bool copies) noexcept {
+    if (!list) return;
+    std::vector<SorvaneSymbol *> held;
+    std::unordered_set<SorvaneSymbol *> seen;
+    held.reserve(list_size(list));
+    for (SorvaneSymbol *s : view<SorvaneSymbol>(list))
+        if (seen.insert(s).second) held.push_back(static_cast<SorvaneSymbol *>(g_object_ref(s)));
+    vala_iterable_unref(list);
+    for (SorvaneSymbol *s : held) {
+        if (g_atomic_int_get(&G_OBJECT(s)->ref_count) > 1) {
+            if (copies) {
+                if (s->priv->generic_parent() == self) sorvane_symbol_set_generic_parent(s, nullptr);
+                // A copy is listed by no parent: nothing would clear this pointer later.
+                sorvane_symbol_set_parent(s, nullptr);
+            } else if (s->priv->parent == self) {
+                sorvane_symbol_set_parent(s, nullptr);
+                // Its specialized copies share its parent without being listed here.
+                for (SorvaneSymbol *copy : view<SorvaneSymbol>(s->priv->specialized_symbols()))
+                    if (copy->priv->parent == self) sorvane_symbol_set_parent(copy, nullptr);
+            }
+        }
+        g_object_unref(s);
+    }
+}
+
+// ---- the object frame ----------------------------------------------------------------
+
+struct PropDef {
+    SymbolProp id;
+    const char *name;
+    char kind; // s: symbol, l: list, d: data type, t: string, b: boolean, i: integer,
+               // m: member type, a: access flags
+    bool writable;
+};
+
+constexpr PropDef prop_table[] = {
+    {SYMBOL_PROP_PARENT, "parent", 's', true},
+    {SYMBOL_PROP_CHILDREN, "children", 'l', false},
+    {SYMBOL_PROP_RESOLVED_TARGETS, "resolved-targets", 'l', false},
+    {SYMBOL_PROP_GENERIC_PARENT, "generic-parent", 's', true},
+    {SYMBOL_PROP_NAME, "name", 't', false},
+    {SYMBOL_PROP_FULLY_QUALIFIED_NAME, "fully-qualified-name", 't', false},
+    {SYMBOL_PROP_RETURN_TYPE, "return-type", 'd', true},
+    {SYMBOL_PROP_MEMBER_TYPE, "member-type", 'm', true},
+    {SYMBOL_PROP_SOURCE_REFERENCES, "source-references", 'l', true},
+    {SYMBOL_PROP_PARAMETERS, "parameters", 'l', true},
+    {SYMBOL_PROP_LOCAL_VARIABLES, "local-variables", 'l', true},
+    {SYMBOL_PROP_BASE_TYPES, "base-types", 'l', true},
+    {SYMBOL_PROP_GENERIC_TYPE_ARGUMENTS, "generic-type-arguments", 'l', true},
+    {SYMBOL_PROP_IS_GENERIC_TYPE_ARGUMENT, "is-generic-type-argument", 'b', true},
+    {SYMBOL_PROP_ACCESS, "access", 'a', true},
+    {SYMBOL_PROP_IS_ROOT, "is-root", 'b', false},
+    {SYMBOL_PROP_SYMBOL_TYPE, "symbol-type", 'd', false},
+    {SYMBOL_PROP_STATIC_CHILD_COUNT, "static-child-count", 'i', true},
+    {SYMBOL_PROP_CREATION_METHOD_CHILD_COUNT, "creation-method-child-count", 'i', true},
+    {SYMBOL_PROP_HAS_CHILDREN, "has-children", 'b', false},
+    {SYMBOL_PROP_HAS_RESOLVED_TARGETS, "has-resolved-targets", 'b', false},
+    {SYMBOL_PROP_HAS_PARAMETERS, "has-parameters", 'b', false},
+    {SYMBOL_PROP_HAS_GENERIC_TYPE_ARGUMENTS, "has-generic-type-arguments", 'b', false},
+    {SYMBOL_PROP_HAS_LOCAL_VARIABLES, "has-local-variables", 'b', false},
+    {SYMBOL_PROP_HAS_BASE_TYPES, "has-base-types", 'b', false},
+    {SYMBOL_PROP_HAS_SOURCE_REFERENCES, "has-source-references", 'b', false},
+    {SYMBOL_PROP_HAS_STATIC_CHILD, "has-static-child", 'b', false},
+    {SYMBOL_PROP_HAS_CREATION_METHOD_CHILD, "has-creation-method-child", 'b', false},
+    {SYMBOL_PROP_IS_STATIC, "is-static", 'b', false},
+    {SYMBOL_PROP_DESCRIPTION, "description", 't', false},
+    {SYMBOL_PROP_MARKUP_DESCRIPTION, "markup-description", 't', false},
+    {SYMBOL_PROP_INFO, "info", 't', false},
+    {SYMBOL_PROP_DISPLAY_NAME, "display-name", 't', true},
+    {SYMBOL_PROP_ACCESS_STRING, "access-string", 't', false},
+    {SYMBOL_PROP_BINDING_STRING, "binding-string", 't', false},
+    {SYMBOL_PROP_HAS_SPECIALIZED_SYMBOLS, "has-specialized-symbols", 'b', false},
+};
+static_assert(std::size(prop_table) == SYMBOL_N_PROPS - 1, "one entry per property");
+
+GParamSpec *make_pspec(const PropDef &p) noexcept {
+    switch (p.kind) {
+    case 's': return props::object(p.name, SORVANE_TYPE_SYMBOL, p.writable);
+    case 'l': return props::fundamental(p.name, vala_param_spec_iterable, VALA_TYPE_LIST, p.writable);
+    case 'd':
+        return props::fundamental(p.name, sorvane_param_spec_data_type, SORVANE_TYPE_DATA_TYPE,
+                                  p.writable);
+    case 't': return props::string(p.name, p.writable);
+    case 'b': return props::boolean(p.name, p.writable);
+    case 'i': return props::integer(p.name, p.writable);
+    case 'm': return props::enumeration(p.name, SORVANE_TYPE_MEMBER_TYPE, p.writable);
+    case 'a': return props::flag_set(p.name, SORVANE_TYPE_SYMBOL_ACCESSIBILITY, p.writable);
+    }
+    return nullptr;
+}
+
+void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) noexcept {
+    auto *self = reinterpret_cast<SorvaneSymbol *>(object);
+    switch (id) {
+    case SYMBOL_PROP_PARENT: g_value_set_object(value, sorvane_symbol_get_parent(self)); break;
+    case SYMBOL_PROP_CHILDREN: vala_value_set_iterable(value, sorvane_symbol_get_children(self)); break;
+    case SYMBOL_PROP_RESOLVED_TARGETS:
+        vala_value_set_iterable(value, sorvane_symbol_get_resolved_targets(self));
+        break;
+    case SYMBOL_PROP_GENERIC_PARENT:
+        g_value_set_object(value, sorvane_symbol_get_generic_parent(self));
+        break;
+    case SYMBOL_PROP_NAME: g_value_set_string(value, sorvane_symbol_get_name(self)); break;
+    case SYMBOL_PROP_FULLY_QUALIFIED_NAME:
+        g_value_take_string(value, sorvane_symbol_get_fully_qualified_name(self));
+        break;
+    case SYMBOL_PROP_RETURN_TYPE:
+        sorvane_value_set_data_type(value, sorvane_symbol_get_return_type(self));
+        break;
+    case SYMBOL_PROP_MEMBER_TYPE: g_value_set_enum(value, sorvane_symbol_get_member_type(self)); break;
+    case SYMBOL_PROP_SOURCE_REFERENCES:
+        vala_value_set_iterable(value, sorvane_symbol_get_source_references(self));
+        break;
+    case SYMBOL_PROP_PARAMETERS: vala_value_set_iterable(value, sorvane_symbol_get_parameters(self)); break;
+    case SYMBOL_PROP_LOCAL_VARIABLES:
+        vala_value_set_iterable(value, sorvane_symbol_get_local_variables(self));
+        break;
+    case SYMBOL_PROP_BASE_TYPES: vala_value_set_iterable(value, sorvane_symbol_get_base_types(self)); break;
+    case SYMBOL_PROP_GENERIC_TYPE_ARGUMENTS:
+        vala_value_set_iterable(value, sorvane_symbol_get_generic_type_arguments(self));
+        break;
+    case SYMBOL_PROP_IS_GENERIC_TYPE_ARGUMENT:
+        g_value_set_boolean(value, sorvane_symbol_get_is_generic_type_argument(self));
+        break;
+    case SYMBOL_PROP_ACCESS: g_value_set_flags(value, sorvane_symbol_get_access(self)); break;
+    case SYMBOL_PROP_IS_ROOT: g_value_set_boolean(value, sorvane_symbol_get_is_root(self)); break;
+    case SYMBOL_PROP_SYMBOL_TYPE:
+        sorvane_value_set_data_type(value, sorvane_symbol_get_symbol_type(self));
+        break;
+    case SYMBOL_PROP_STATIC_CHILD_COUNT:
+        g_value_set_int(value, sorvane_symbol_get_static_child_count(self));
+        break;
+    case SYMBOL_PROP_CREATION_METHOD_CHILD_COUNT:
+        g_value_set_int(value, sorvane_symbol_get_creation_method_child_count(self));
+        break;
+    case SYMBOL_PROP_HAS_CHILDREN: g_value_set_boolean(value, sorvane_symbol_get_has_children(self)); break;
+    case SYMBOL_PROP_HAS_RESOLVED_TARGETS:
+        g_value_set_boolean(value, sorvane_symbol_get_has_resolved_targets(self));
+        break;
+    case SYMBOL_PROP_HAS_PARAMETERS:
+        g_value_set_boolean(value, sorvane_symbol_get_has_parameters(self));
+        break;
+    case SYMBOL_PROP_HAS_GENERIC_TYPE_ARGUMENTS:
+        g_value_set_boolean(value, sorvane_symbol_get_has_generic_type_arguments(self));
+        break;
+    case SYMBOL_PROP_HAS_LOCAL_VARIABLES:
+        g_value_set_boolean(value, sorvane_symbol_get_has_local_variables(self));
+        break;
+    case SYMBOL_PROP_HAS_BASE_TYPES:
+        g_value_set_boolean(value, sorvane_symbol_get_has_base_types(self));
+        break;
+    case SYMBOL_PROP_HAS_SOURCE_REFERENCES:
+        g_value_set_boolean(value, sorvane_symbol_get_has_source_references(self));
+        break;
+    case SYMBOL_PROP_HAS_STATIC_CHILD:
+        g_value_set_boolean(value, sorvane_symbol_get_has_static_child(self));
+        break;
+    case SYMBOL_PROP_HAS_CREATION_METHOD_CHILD:
+        g_value_set_boolean(value, sorvane_symbol_get_has_creation_method_child(self));
+        break;
+    case SYMBOL_PROP_IS_STATIC: g_value_set_boolean(value, sorvane_symbol_get_is_static(self)); break;
+    case SYMBOL_PROP_DESCRIPTION: g_value_take_string(value, sorvane_symbol_get_description(self)); break;
+    case SYMBOL_PROP_MARKUP_DESCRIPTION:
+        g_value_take_string(value, sorvane_symbol_get_markup_description(self));
+        break;
+    case SYMBOL_PROP_INFO: g_value_take_string(value, sorvane_symbol_get_info(self)); break;
+    case SYMBOL_PROP_DISPLAY_NAME: g_value_set_string(value, sorvane_symbol_get_display_name(self)); break;
+    case SYMBOL_PROP_ACCESS_STRING:
+        g_value_take_string(value, sorvane_symbol_get_access_string(self));
+        break;
+    case SYMBOL_PROP_BINDING_STRING:
+        g_value_take_string(value, sorvane_symbol_get_binding_string(self));
+        break;
+    case SYMBOL_PROP_HAS_SPECIALIZED_SYMBOLS:
+        g_value_set_boolean(value, sorvane_symbol_get_has_specialized_symbols(self));
+        break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    }
+}
+
+void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) noexcept {
+    auto *self = reinterpret_cast<SorvaneSymbol *>(object);
+    auto list = [value] { return static_cast<ValaList *>(vala_value_get_iterable(value)); };
+    switch (id) {
+    case SYMBOL_PROP_PARENT:
+        sorvane_symbol_set_parent(self, static_cast<SorvaneSymbol *>(g_value_get_object(value)));
+        break;
+    case SYMBOL_PROP_GENERIC_PARENT:
+        sorvane_symbol_set_generic_parent(self,
+                                          static_cast<SorvaneSymbol *>(g_value_get_object(value)));
+        break;
+    case SYMBOL_PROP_RETURN_TYPE:
+        sorvane_symbol_set_return_type(
+            self, static_cast<SorvaneDataType *>(sorvane_value_get_data_type(value)));
+        break;
+    case SYMBOL_PROP_MEMBER_TYPE:
+        sorvane_symbol_set_member_type(self, static_cast<SorvaneMemberType>(g_value_get_enum(value)));
+        break;
+    case SYMBOL_PROP_SOURCE_REFERENCES: sorvane_symbol_set_source_references(self, list()); break;
+    case SYMBOL_PROP_PARAMETERS: sorvane_symbol_set_parameters(self, list()); break;
+    case SYMBOL_PROP_LOCAL_VARIABLES: sorvane_symbol_set_local_variables(self, list()); break;
+    case SYMBOL_PROP_BASE_TYPES: sorvane_symbol_set_base_types(self, list()); break;
+    case SYMBOL_PROP_GENERIC_TYPE_ARGUMENTS: sorvane_symbol_set_generic_type_arguments(self, list()); break;
+    case SYMBOL_PROP_IS_GENERIC_TYPE_ARGUMENT:
+        sorvane_symbol_set_is_generic_type_argument(self, g_value_get_boolean(value));
+        break;
+    case SYMBOL_PROP_ACCESS:
+        sorvane_symbol_set_access(self,
+                                  static_cast<SorvaneSymbolAccessibility>(g_value_get_flags(value)));
+        break;
+    case SYMBOL_PROP_STATIC_CHILD_COUNT:
+        sorvane_symbol_set_static_child_count(self, g_value_get_int(value));
+        break;
+    case SYMBOL_PROP_CREATION_METHOD_CHILD_COUNT:
+        sorvane_symbol_set_creation_method_child_count(self, g_value_get_int(value));
+        break;
+    case SYMBOL_PROP_DISPLAY_NAME: sorvane_symbol_set_display_name(self, g_value_get_string(value)); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
+    }
+}
+
+struct SymbolFrame {
+    using Instance = SorvaneSymbol;
+    using Class = SorvaneSymbolClass;
+    using Private = SorvaneSymbolPrivate;
+    static constexpr const char *type_name = "SorvaneSymbol";
+    static GType parent_type() noexcept { return G_TYPE_OBJECT; }
+
+    static void class_init(Class *klass) noexcept {
+        GObjectClass *object_class = G_OBJECT_CLASS(klass);
+        object_class->get_property = get_property;
+        object_class->set_property = set_property;
+        symbol_pspecs[SYMBOL_PROP_0] = nullptr;
+        for (const PropDef &p : prop_table) symbol_pspecs[p.id] = make_pspec(p);
+        g_object_class_install_properties(object_class, SYMBOL_N_PROPS, symbol_pspecs);
+        // The shared void symbol is itself a symbol: create it only once this class is
+        // complete enough to build instances of a subclass.
+        sorvane_symbol_VOID = sorvane_void_type_new();
+        sorvane_symbol_ELLIPSIS = sorvane_ellipsis_type_new();
+    }
+
+    static void init(Instance *self) noexcept {
+        self->resolved_targets = nullptr;
+        self->resolve_targets = nullptr;
+        self->binding = SORVANE_MEMBER_BINDING_INSTANCE;
+        self->is_virtual = FALSE;
+        self->is_abstract = FALSE;
+        self->overrides = FALSE;
+        self->static_child_count = 0;
+        self->creation_method_child_count = 0;
+    }
+
+    static void finalize(Instance *self) noexcept {
+        self->priv->finalizing = true;
+        sorvane_symbol_destroy_thyself(self);
+        list_clear(self->resolved_targets);
+        list_clear(self->resolve_targets);
+        self->priv->release();
+    }
+};
+
+using Frame = ObjectFrame<SymbolFrame>;
+
+} // namespace
+
+// ---- construction and identity ---------------------------------------------------------
+
+GType sorvane_symbol_get_type(void) { return Frame::type(); }
+
+SorvaneSymbol *sorvane_symbol_construct(GType object_type, const gchar *name,
+                                        SorvaneMemberType member_type) {
+    SorvaneSymbol *self = Frame::create(object_type);
+    sorvane_symbol_set_name(self, name);
+    sorvane_symbol_set_member_type(self, member_type);
+    if (member_type == SORVANE_MEMBER_TYPE_SIGNAL) {
+        // Every signal shares the one predefined type that leads to connect/disconnect.
+        SorvaneUtilsSymbolsPredefinedSymbols *predefined = sorvane_utils_symbols_get_predefined();
+        if (predefined) {
+            sorvane_symbol_set_symbol_type(self, predefined->signal_type);
+            sorvane_utils_symbols_predefined_symbols_unref(predefined);
+        }
+    }
+    return self;
+}
+
+SorvaneSymbol *sorvane_symbol_new(const gchar *name, SorvaneMemberType member_type) {
+    return sorvane_symbol_construct(SORVANE_TYPE_SYMBOL, name, member_type);
+}
+
+void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    char *copy = g_strdup(value);
+    g_free(std::exchange(self->priv->name, copy));
+    symbol_notify(self, SYMBOL_PROP_NAME);
+}
+
+void sorvane_symbol_set_symbol_type(SorvaneSymbol *self, SorvaneDataType *value) noexcept {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (!value && !self->priv->symbol_type()) return;
+    if (value) sorvane_data_type_ref(value);
+    if (SorvaneDataType *old = std::exchange(self->priv->rare().symbol_type, value))
+        sorvane_data_type_unref(old);
+}
+
+const gchar *sorvane_symbol_get_name(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->name;
+}
+
+const gchar *sorvane_symbol_get_display_name(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    const char *display = self->priv->display_name();
+    return display ? display : self->priv->name;
+}
+
+void sorvane_symbol_set_display_name(SorvaneSymbol *self, const gchar *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    // A null display name on a symbol that never had one needs no side record.
+    if (value || self->priv->display_name()) {
+        char *copy = g_strdup(value);
+        g_free(std::exchange(self->priv->rare().display_name, copy));
+    }
+    symbol_notify(self, SYMBOL_PROP_DISPLAY_NAME);
+}
+
+gchar *sorvane_symbol_get_fully_qualified_name(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    // Walk up to the first ancestor below the root (a parent without a name ends the
+    // chain), then join the names from the top down.
+    SorvaneSymbol *top = self;
+    gsize length = 0;
+    int parts = 0;
+    for (;;) {
+        const char *n = top->priv->name;
+        length += n ? strlen(n) : sizeof "(null)" - 1;
+        ++parts;
+        SorvaneSymbol *p = top->priv->parent;
+        if (!p || !p->priv->name) break;
+        top = p;
+    }
+    if (parts == 1) return g_strdup(self->priv->name);
+
+    gchar *result = static_cast<gchar *>(g_malloc(length + parts));
+    gchar *end = result + length + parts - 1;
+    *end = '\0';
+    for (SorvaneSymbol *s = self;; s = s->priv->parent) {
+        const char *n = s->priv->name ? s->priv->name : "(null)";
+        gsize len = strlen(n);
+        end -= len;
+        memcpy(end, n, len);
+        if (s == top) break;
+        *--end = '.';
+    }
+    return result;
+}
+
+gboolean sorvane_symbol_get_is_root(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->name == nullptr;
+}
+
+SorvaneMemberType sorvane_symbol_get_member_type(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, SORVANE_MEMBER_TYPE_NONE);
+    return static_cast<SorvaneMemberType>(self->priv->member_type);
+}
+
+void sorvane_symbol_set_member_type(SorvaneSymbol *self, SorvaneMemberType value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    self->priv->member_type = static_cast<std::uint8_t>(value);
+    symbol_notify(self, SYMBOL_PROP_MEMBER_TYPE);
+}
+
+SorvaneSymbolAccessibility sorvane_symbol_get_access(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, SorvaneSymbolAccessibility(0));
+    return static_cast<SorvaneSymbolAccessibility>(self->priv->access);
+}
+
+void sorvane_symbol_set_access(SorvaneSymbol *self, SorvaneSymbolAccessibility value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    self->priv->access = static_cast<std::uint8_t>(value);
+    symbol_notify(self, SYMBOL_PROP_ACCESS);
+}
+
+gboolean sorvane_symbol_get_is_static(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return symbol_is_static(self);
+}
+
+// ---- the tree ---------------------------------------------------------------------------
+
+SorvaneSymbol *sorvane_symbol_get_parent(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->parent;
+}
+
+void sorvane_symbol_set_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (G_UNLIKELY(value == self)) {
+        SORVANE_FAIL_CHECK("sorvane_symbol_set_parent", "value != self");
+        return;
+    }
+    if (G_UNLIKELY(value && is_self_or_ancestor(value, self))) {
+        SORVANE_FAIL_CHECK("sorvane_symbol_set_parent", "value is not a descendant of self");
+        return;
+    }
+    self->priv->parent = value;
+    symbol_notify(self, SYMBOL_PROP_PARENT);
+}
+
+ValaList *sorvane_symbol_get_children(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->children;
+}
+
+gboolean sorvane_symbol_get_has_children(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return list_size(self->priv->children) > 0;
+}
+
+static bool has_static_part(SorvaneSymbol *s) noexcept {
+    return symbol_is_static(s) || s->static_child_count > 0;
+}
+
+static bool has_creation_method_part(SorvaneSymbol *s) noexcept {
+    return s->priv->member_type == SORVANE_MEMBER_TYPE_CREATION_METHOD ||
+           s->creation_method_child_count > 0;
+}
+
+void sorvane_symbol_add_child(SorvaneSymbol *self, SorvaneSymbol *child) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(child != NULL);
+    if (G_UNLIKELY(child == self)) {
+        SORVANE_FAIL_CHECK("sorvane_symbol_add_child", "child != self");
+        return;
+    }
+    if (G_UNLIKELY(is_self_or_ancestor(self, child))) {
+        SORVANE_FAIL_CHECK("sorvane_symbol_add_child", "child is not an ancestor of self");
+        return;
+    }
+    list_add_lazily(self->priv->children, child, new_symbol_list);
+    sorvane_symbol_set_parent(child, self);
+    if (has_static_part(child))
+        sorvane_symbol_set_static_child_count(self, self->static_child_count + 1);
+    if (has_creation_method_part(child))
+        sorvane_symbol_set_creation_method_child_count(self, self->creation_method_child_count + 1);
+}
+
+void sorvane_symbol_remove_child(SorvaneSymbol *self, SorvaneSymbol *child) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(child != NULL);
+    SymbolHold hold(child);
+    if (self->priv->children)
+        vala_collection_remove(reinterpret_cast<ValaCollection *>(self->priv->children), child);
+    if (child->priv->parent == self) sorvane_symbol_set_parent(child, nullptr);
+    if (self->priv->children && list_size(self->priv->children) == 0) list_clear(self->priv->children);
+    if (self->static_child_count > 0 && has_static_part(child))
+        sorvane_symbol_set_static_child_count(self, self->static_child_count - 1);
+    if (self->creation_method_child_count > 0 && has_creation_method_part(child))
+        sorvane_symbol_set_creation_method_child_count(self, self->creation_method_child_count - 1);
+}
+
+gint sorvane_symbol_get_static_child_count(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, 0);
+    return self->static_child_count;
+}
+
+void sorvane_symbol_set_static_child_count(SorvaneSymbol *self, gint value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    gint old = std::exchange(self->static_child_count, value);
+    if (SorvaneSymbol *parent = self->priv->parent)
+        sorvane_symbol_set_static_child_count(parent, parent->static_child_count + (value - old));
+    symbol_notify(self, SYMBOL_PROP_STATIC_CHILD_COUNT);
+}
+
+gboolean sorvane_symbol_get_has_static_child(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->static_child_count > 0;
+}
+
+gint sorvane_symbol_get_creation_method_child_count(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, 0);
+    return self->creation_method_child_count;
+}
+
+void sorvane_symbol_set_creation_method_child_count(SorvaneSymbol *self, gint value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    gint old = std::exchange(self->creation_method_child_count, value);
+    if (SorvaneSymbol *parent = self->priv->parent)
+        sorvane_symbol_set_creation_method_child_count(
+            parent, parent->creation_method_child_count + (value - old));
+    symbol_notify(self, SYMBOL_PROP_CREATION_METHOD_CHILD_COUNT);
+}
+
+gboolean sorvane_symbol_get_has_creation_method_child(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->creation_method_child_count > 0;
+}
+
+// ---- return type and symbol type -------------------------------------------------------
+
+SorvaneDataType *sorvane_symbol_get_return_type(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->return_type;
+}
+
+void sorvane_symbol_set_return_type(SorvaneSymbol *self, SorvaneDataType *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (value) sorvane_data_type_ref(value);
+    if (SorvaneDataType *old = std::exchange(self->priv->return_type, value))
+        sorvane_data_type_unref(old);
+    symbol_notify(self, SYMBOL_PROP_RETURN_TYPE);
+}
+
+SorvaneDataType *sorvane_symbol_get_symbol_type(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SorvaneDataType *own = self->priv->symbol_type();
+    return own ? own : self->priv->return_type;
+}
+
+// ---- parameters, local variables, base types ----------------------------------------------
+
+ValaList *sorvane_symbol_get_parameters(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->parameters;
+}
+
+gboolean sorvane_symbol_get_has_parameters(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->parameters != nullptr;
+}
+
+void sorvane_symbol_set_parameters(SorvaneSymbol *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    replace_list(self->priv->parameters, value);
+    symbol_notify(self, SYMBOL_PROP_PARAMETERS);
+}
+
+void sorvane_symbol_add_parameter(SorvaneSymbol *self, SorvaneDataType *par) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(par != NULL);
+    data_type_list_add(self, sorvane_symbol_get_parameters, sorvane_symbol_set_parameters, par);
+}
+
+void sorvane_symbol_remove_parameter(SorvaneSymbol *self, SorvaneDataType *par) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(par != NULL);
+    data_type_list_remove(self, sorvane_symbol_get_parameters, sorvane_symbol_set_parameters, par);
+}
+
+ValaList *sorvane_symbol_get_local_variables(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->local_variables;
+}
+
+gboolean sorvane_symbol_get_has_local_variables(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->local_variables != nullptr;
+}
+
+void sorvane_symbol_set_local_variables(SorvaneSymbol *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    replace_list(self->priv->local_variables, value);
+    symbol_notify(self, SYMBOL_PROP_LOCAL_VARIABLES);
+}
+
+void sorvane_symbol_add_local_variable(SorvaneSymbol *self, SorvaneDataType *variable) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(variable != NULL);
+    data_type_list_add(self, sorvane_symbol_get_local_variables, sorvane_symbol_set_local_variables,
+                       variable);
+}
+
+void sorvane_symbol_remove_local_variable(SorvaneSymbol *self, SorvaneDataType *variable) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(variable != NULL);
+    data_type_list_remove(self, sorvane_symbol_get_local_variables,
+                          sorvane_symbol_set_local_variables, variable);
+}
+
+ValaList *sorvane_symbol_get_base_types(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->base_types;
+}
+
+gboolean sorvane_symbol_get_has_base_types(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->base_types != nullptr;
+}
+
+void sorvane_symbol_set_base_types(SorvaneSymbol *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    replace_list(self->priv->base_types, value);
+    symbol_notify(self, SYMBOL_PROP_BASE_TYPES);
+}
+
+void sorvane_symbol_add_base_type(SorvaneSymbol *self, SorvaneDataType *type) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(type != NULL);
+    data_type_list_add(self, sorvane_symbol_get_base_types, sorvane_symbol_set_base_types, type);
+}
+
+void sorvane_symbol_remove_base_type(SorvaneSymbol *self, SorvaneDataType *type) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(type != NULL);
+    data_type_list_remove(self, sorvane_symbol_get_base_types, sorvane_symbol_set_base_types, type);
+}
+
+// ---- source references -------------------------------------------------------------------
+
+ValaList *sorvane_symbol_get_source_references(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->source_references;
+}
+
+gboolean sorvane_symbol_get_has_source_references(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->source_references != nullptr;
+}
+
+void sorvane_symbol_set_source_references(SorvaneSymbol *self, ValaList *value) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    replace_list(self->priv->source_references, value);
+    symbol_notify(self, SYMBOL_PROP_SOURCE_REFERENCES);
+}
+
+void sorvane_symbol_add_source_reference(SorvaneSymbol *self, SorvaneSourceReference *reference) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(reference != NULL);
+    if (!self->priv->source_references) {
+        ValaList *list = new_source_reference_list();
+        sorvane_symbol_set_source_references(self, list);
+        vala_iterable_unref(list);
+    }
+    list_add(self->priv->source_references, reference);
+}
+
+void sorvane_symbol_remove_source_reference(SorvaneSymbol *self, SorvaneSourceReference *reference) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(reference != NULL);
+    // The list may hold the last reference, and the file is read after the removal.
+    ReferenceHold hold(reference);
+    SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
+
+    ValaList *refs = self->priv->source_references;
+    if (refs) vala_collection_remove(reinterpret_cast<ValaCollection *>(refs), reference);
+    if (refs && list_size(refs) == 0) {
+        sorvane_symbol_set_source_references(self, nullptr);
+        if (file) sorvane_source_file_remove_symbol_from_codedom(file, self);
+    }
+    if (file) {
+        if (ValaList *symbols = sorvane_source_file_get_symbols(file)) {
+            vala_collection_remove(reinterpret_cast<ValaCollection *>(symbols), self);
+            if (list_size(symbols) == 0) sorvane_source_file_set_symbols(file, nullptr);
+        }
+    }
+    if (ValaList *copies = self->priv->specialized_symbols())
+        for (SorvaneSymbol *copy : view<SorvaneSymbol>(copies))
+            sorvane_symbol_remove_source_reference(copy, reference);
+}
+
+SorvaneSourceReference *sorvane_symbol_lookup_source_reference_filename(SorvaneSymbol *self,
+                                                                        const gchar *filename) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(filename != NULL, nullptr);
+    for (SorvaneSourceReference *r : view<SorvaneSourceReference>(self->priv->source_references)) {
+        SorvaneSourceFile *file = sorvane_source_reference_get_file(r);
+        const char *name = file ? sorvane_source_file_get_filename(file) : nullptr;
+        if (name && strcmp(name, filename) == 0) return r;
+    }
+    return nullptr;
+}
+
+SorvaneSourceReference *sorvane_symbol_lookup_source_reference_sourcefile(SorvaneSymbol *self,
+                                                                          SorvaneSourceFile *source) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(source != NULL, nullptr);
+    for (SorvaneSourceReference *r : view<SorvaneSourceReference>(self->priv->source_references))
+        if (sorvane_source_reference_get_file(r) == source)
+            return static_cast<SorvaneSourceReference *>(sorvane_source_reference_ref(r));
+    return nullptr;
+}
+
+// ---- resolution links ---------------------------------------------------------------------
+
+ValaList *sorvane_symbol_get_resolved_targets(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->resolved_targets;
+}
+
+gboolean sorvane_symbol_get_has_resolved_targets(SorvaneSymbol *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->resolved_targets != nullptr;
+}
+
+// True when `item` is in `list`, searching from the end: a link being added again is
+// usually the one added last, and the referrer lists of common types are long.
+static bool contains_from_end(ValaList *list, gpointer item) noexcept {
+    for (int i = list_size(list) - 1; i >= 0; --i)
+        if (list_at<void>(list, i) == item) return true;
+    return false;
+}
+
+void sorvane_symbol_add_resolved_target(SorvaneSymbol *self, SorvaneSymbol *resolve_target) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(resolve_target != NULL);
+    if (G_UNLIKELY(resolve_target == self)) {
+        SORVANE_FAIL_CHECK("sorvane_symbol_add_resolved_target", "resolve_target != self");
+        return;
+    }
+    // Links come in pairs, so the referrer's short list of targets tells whether the
+    // pair exists; the target's long list of referrers is searched only to confirm.
+    if (!list_contains(resolve_target->resolve_targets, self)) {
+        list_add_lazily(self->resolved_targets, resolve_target, new_pointer_list);
+        list_add_lazily(resolve_target->resolve_targets, self, new_pointer_list);
+    } else if (!contains_from_end(self->resolved_targets, resolve_target)) {
+        list_add_lazily(self->resolved_targets, resolve_target, new_pointer_list);
+    }
+}
+
+void sorvane_symbol_remove_resolved_target(SorvaneSymbol *self, SorvaneSymbol *resolve_target) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(resolve_target != NULL);
+    // Both sides are cleared even when this side's list is missing, so the teardown's
+    // loop over its targets always makes progress.
+    list_remove_and_drop_if_empty(self->resolved_targets, resolve_target);
+    list_remove_and_drop_if_empty(resolve_target->resolve_targets, self);
+}
+
+void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self, SorvaneSymbol *target) noexcept {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(target != NULL);
+    SorvaneSymbolPrivate *p = self->priv;
+    unbind_from(p->return_type, target);
+    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
+        for (SorvaneDataType *type : view<SorvaneDataType>(list)) unbind_from(type, target);
+    unbind_from(p->symbol_type(), target);
+}
+
+// ---- teardown -----------------------------------------------------------------------------
+
+void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SorvaneSymbolPrivate *p = self->priv;
+
+    // 1. Leave every file that declares the symbol (and with the last one, the code
+    //    DOM's tables).
+    while (int before = list_size(p->source_references)) {
+        SorvaneSourceReference *ref = list_at<SorvaneSourceReference>(p->source_references, 0);
+        ReferenceHold hold(ref);
+        SorvaneSourceFile *file = sorvane_source_reference_get_file(ref);
+        if (file && !sorvane_source_file_get_has_symbols(file)) {
+            GStr name(sorvane_symbol_get_fully_qualified_name(self));
+            g_critical("symbol:148: %s belong to source %p but it isn't listed in its symbol table. "
+                       "Leak?",
+                       name.get(), static_cast<void *>(file));
+        }
+        sorvane_symbol_remove_source_reference(self, ref);
+        if (G_UNLIKELY(list_size(p->source_references) >= before)) {
+            // Something put the reference back: drop the list so the loop ends.
+            SORVANE_FAIL_CHECK("sorvane_symbol_destroy_thyself",
+                               "source_references == NULL || size < previous size");
+            sorvane_symbol_set_source_references(self, nullptr);
+        }
+    }
+
+    // 2. Referrers: unbind their data types from this symbol.
+    if (ValaList *referrers = self->resolved_targets) {
+        vala_iterable_ref(referrers);
+        for (SorvaneSymbol *r : view<SorvaneSymbol>(referrers)) {
+            sorvane_symbol_unresolve_symbols_of_target(r, self);
+            list_remove_and_drop_if_empty(r->resolve_targets, self);
+        }
+        vala_iterable_unref(referrers);
+    }
+
+    // 3. Targets: leave the referrer lists of the symbols this one is bound to.
+    while (list_size(self->resolve_targets) > 0) {
+        SorvaneSymbol *target = list_at<SorvaneSymbol>(self->resolve_targets, 0);
+        SymbolHold hold(target);
+        sorvane_symbol_remove_resolved_target(target, self);
+    }
+
+    // 4. Type parameters no longer point here.
+    for (SorvaneSymbol *a : view<SorvaneSymbol>(p->generic_type_arguments())) {
+        sorvane_symbol_unresolve_symbols_of_target(a, self);
+        sorvane_symbol_set_parent(a, nullptr);
+    }
+
+    // 5. Own bindings. The shared signal type stays bound: every other signal of every
+    //    model still leads through it to connect and disconnect.
+    unbind_if_resolved(p->return_type);
+    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
+        for (SorvaneDataType *type : view<SorvaneDataType>(list)) unbind_if_resolved(type);
+    SorvaneDataType *own_type = p->symbol_type();
+    SorvaneUtilsSymbolsPredefinedSymbols *predefined = sorvane_utils_symbols__predefined;
+    if (!(predefined && own_type == predefined->signal_type)) unbind_if_resolved(own_type);
+
+    // 6. Children: detached first, so that a child finalised now finds no list here.
+    release_detached(self, std::exchange(p->children, nullptr), false);
+
+    // 7. Specialized copies, the same way.
+    if (p->rare_)
+        release_detached(self, std::exchange(p->rare_->specialized_symbols, nullptr), true);
+
+    // 8. Leave the generic symbol this one was copied from.
+    if (SorvaneSymbol *generic = p->generic_parent())
+        if (sorvane_symbol_get_has_specialized_symbols(generic))
+            sorvane_symbol_remove_specialized_symbol(generic, self);
+
+    // 9. Leave the parent.
+    if (SorvaneSymbol *parent = p->parent) {
+        if (!p->is_generic_type_argument) {
+            if (parent->priv->children) sorvane_symbol_remove_child(parent, self);
+        } else if (parent->priv->generic_type_arguments()) {
+            sorvane_symbol_remove_generic_type_argument(parent, self);
+        }
+    }
+}

@@ -61,10 +61,14 @@ public:
         return static_cast<GType>(once);
     }
 
-    // Registers a subclass that adds no fields and no virtual functions.
+    // Registers a subclass that adds no virtual functions. Its records may be given when
+    // they add a field of their own (the `priv` pointer every instance carries).
+    template <typename SubInstance = Instance, typename SubClass = Class>
     static GType register_subclass(const char *name) noexcept {
+        static_assert(sizeof(SubInstance) >= sizeof(Instance) && sizeof(SubClass) >= sizeof(Class),
+                      "a subclass record starts with its parent's");
         const GTypeInfo info = {
-            sizeof(Class), nullptr, nullptr, nullptr, nullptr, nullptr, sizeof(Instance), 0,
+            sizeof(SubClass), nullptr, nullptr, nullptr, nullptr, nullptr, sizeof(SubInstance), 0,
             nullptr, nullptr,
         };
         return g_type_register_static(type(), name, &info, GTypeFlags(0));

@@ -1,0 +1,394 @@
+// The merger inside code bodies: statement scopes become scoped code nodes, local
+// variables become data types of the innermost scope, and `var` takes a type name
+// inferred from its initializer.
+#include "sorvane.h"
+
+#include "private/astmerger.hpp"
+#include "private/check.hpp"
+#include "private/list.hpp"
+#include "private/ref.hpp"
+
+using namespace sorvane;
+using namespace sorvane::merger;
+
+namespace {
+
+SorvaneAstMerger *merger(ValaCodeVisitor *base) noexcept {
+    return reinterpret_cast<SorvaneAstMerger *>(base);
+}
+
+ValaCodeNode *node_of(gpointer p) noexcept { return static_cast<ValaCodeNode *>(p); }
+
+int last_line_of(ValaCodeNode *node) noexcept {
+    ValaSourceReference *sr = node ? vala_code_node_get_source_reference(node) : nullptr;
+    if (!sr) return 0;
+    ValaSourceLocation end{};
+    vala_source_reference_get_end(sr, &end);
+    return end.line;
+}
+
+// Sets the inference target for a scope and puts the previous one back after it.
+class InferenceTarget {
+public:
+    InferenceTarget(SorvaneAstMerger *self, SorvaneDataType *target) noexcept
+        : self_(self), saved_(std::move(self->priv->inferred_type)) {
+        self->priv->inferred_type = Ref<SorvaneDataType>::retain(target);
+    }
+    ~InferenceTarget() { self_->priv->inferred_type = std::move(saved_); }
+    InferenceTarget(const InferenceTarget &) = delete;
+    InferenceTarget &operator=(const InferenceTarget &) = delete;
+
+private:
+    SorvaneAstMerger *self_;
+    Ref<SorvaneDataType> saved_;
+};
+
+Ref<SorvaneSymbol> add_codenode(SorvaneAstMerger *self, const char *name, ValaCodeNode *node,
+                                SorvaneSourceReference **sr, int last_line,
+                                int last_column) noexcept {
+    *sr = nullptr;
+    SorvaneAstMergerPrivate *priv = self->priv;
+    if (!priv->current) {
+        SORVANE_FAIL_CHECK("sorvane_ast_merger_add_codenode", "parent != NULL");
+        return nullptr;
+    }
+    auto symbol = adopt(sorvane_symbol_new(name, SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE));
+    const char *filename = sorvane_source_file_get_filename(priv->source_file.get());
+    if (!filename || !sorvane_symbol_lookup_source_reference_filename(symbol.get(), filename)) {
+        auto ref = create_source_reference(self, node, last_line, last_column);
+        sorvane_symbol_add_source_reference(symbol.get(), ref.get());
+        *sr = ref.get();
+    }
+    sorvane_symbol_set_access(symbol.get(), SORVANE_SYMBOL_ACCESSIBILITY_PRIVATE);
+    sorvane_symbol_add_child(priv->current.get(), symbol.get());
+    sorvane_source_file_add_symbol(priv->source_file.get(), symbol.get());
+    return symbol;
+}
+
+// Adds `dt` to the local variables of `scope`, replacing an earlier one of its name.
+void add_local(SorvaneSymbol *scope, SorvaneDataType *dt) noexcept {
+    const char *name = sorvane_data_type_get_name(dt);
+    if (name && sorvane_symbol_get_has_local_variables(scope)) {
+        auto earlier = adopt(sorvane_symbol_lookup_local_variable(scope, name));
+        if (earlier) sorvane_symbol_remove_local_variable(scope, earlier.get());
+    }
+    sorvane_symbol_add_local_variable(scope, dt);
+}
+
+// The target's type name if it is still empty: the first literal met wins.
+void infer_literal(SorvaneAstMerger *self, const char *type_name) noexcept {
+    SorvaneDataType *target = self->priv->inferred_type.get();
+    if (!target) return;
+    const char *now = sorvane_data_type_get_type_name(target);
+    if (now == nullptr || now[0] == '\0') sorvane_data_type_set_type_name(target, type_name);
+}
+
+void merger_visit_block(ValaCodeVisitor *base, ValaBlock *b) noexcept {
+    SORVANE_RETURN_IF_FAIL(b != NULL);
+    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMergerPrivate *priv = self->priv;
+    int last = last_line_of(node_of(b));
+    if (priv->current && priv->current_sr && last != 0 &&
+        last > sorvane_source_reference_get_last_line(priv->current_sr))
+        sorvane_source_reference_set_last_line(priv->current_sr, last);
+    accept_children(node_of(b), self);
+}
+
+void merger_visit_declaration_statement(ValaCodeVisitor *base, ValaDeclarationStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    accept_children(node_of(stmt), merger(base));
+}
+
+void merger_visit_initializer_list(ValaCodeVisitor *base, ValaInitializerList *list) noexcept {
+    SORVANE_RETURN_IF_FAIL(list != NULL);
+    accept_children(node_of(list), merger(base));
+}
+
+void merger_visit_binary_expression(ValaCodeVisitor *base, ValaBinaryExpression *expr) noexcept {
+    SORVANE_RETURN_IF_FAIL(expr != NULL);
+    accept_children(node_of(expr), merger(base));
+}
+
+void merger_visit_method_call(ValaCodeVisitor *base, ValaMethodCall *mc) noexcept {
+    SORVANE_RETURN_IF_FAIL(mc != NULL);
+    accept(node_of(vala_callable_expression_get_call(VALA_CALLABLE_EXPRESSION(mc))), merger(base));
+}
+
+void merger_visit_object_creation_expression(ValaCodeVisitor *base,
+                                             ValaObjectCreationExpression *expr) noexcept {
+    SORVANE_RETURN_IF_FAIL(expr != NULL);
+    accept(node_of(vala_object_creation_expression_get_member_name(expr)), merger(base));
+}
+
+void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local) noexcept {
+    SORVANE_RETURN_IF_FAIL(local != NULL);
+    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMergerPrivate *priv = self->priv;
+    SavedContext saved(self);
+    const char *name = vala_symbol_get_name(VALA_SYMBOL(local));
+    if (name) set_fqn(self, name);
+    auto dt = adopt(sorvane_data_type_new("", name));
+    if (!dt) return;
+    ValaDataType *declared = vala_variable_get_variable_type(VALA_VARIABLE(local));
+    // libvala 0.56 writes `var` as a type of its own; it declares nothing.
+    if (declared && VALA_IS_VAR_TYPE(declared)) declared = nullptr;
+    if (declared) {
+        GStr text(get_datatype_typename(self, declared));
+        sorvane_data_type_set_type_name(dt.get(), text.get());
+    } else {
+        ValaExpression *initializer = vala_variable_get_initializer(VALA_VARIABLE(local));
+        if (initializer) {
+            InferenceTarget target(self, dt.get());
+            accept(node_of(initializer), self);
+            const char *inferred = sorvane_data_type_get_type_name(dt.get());
+            if (inferred && (g_str_has_prefix(inferred, "this.") || g_str_has_prefix(inferred, "base."))) {
+                GStr rest(g_strdup(inferred + 5));
+                sorvane_data_type_set_type_name(dt.get(), rest.get());
+            }
+            inferred = sorvane_data_type_get_type_name(dt.get());
+            if (VALA_IS_BINARY_EXPRESSION(initializer) && inferred) {
+                // An arithmetic on a member keeps the member's owner: a.b.c + 1 is an a.b.
+                gchar **parts = g_strsplit(inferred, ".", -1);
+                guint count = g_strv_length(parts);
+                GStr kept;
+                if (count > 2) {
+                    gchar *last = parts[count - 1];
+                    parts[count - 1] = nullptr;
+                    kept.reset(g_strjoinv(".", parts));
+                    parts[count - 1] = last;
+                } else if (count > 0) {
+                    kept.reset(g_strdup(parts[0]));
+                } else {
+                    // Nothing was inferred: the name stays empty rather than absent.
+                    kept.reset(g_strdup(""));
+                }
+                g_strfreev(parts);
+                sorvane_data_type_set_type_name(dt.get(), kept.get());
+            }
+        }
+        const char *inferred = sorvane_data_type_get_type_name(dt.get());
+        if (inferred && g_str_has_suffix(inferred, "Literal")) {
+            static const struct {
+                const char *literal, *type;
+            } literals[] = {
+                {"ValaIntegerLiteral", "int"},     {"ValaBooleanLiteral", "bool"},
+                {"ValaCharacterLiteral", "char"},  {"ValaStringLiteral", "string"},
+                {"ValaRealLiteral", "double"},
+            };
+            for (const auto &l : literals)
+                if (strcmp(inferred, l.literal) == 0) {
+                    sorvane_data_type_set_type_name(dt.get(), l.type);
+                    break;
+                }
+        }
+    }
+    sorvane_data_type_set_source_reference(
+        dt.get(), create_source_reference(self, node_of(local), 0, 0).get());
+    if (priv->current) {
+        add_local(priv->current.get(), dt.get());
+        if (declared) visit_type_for_generics(self, declared, dt.get());
+    }
+}
+
+// ---- Literals and member accesses: what a `var` is inferred from -------------------
+
+void merger_visit_boolean_literal(ValaCodeVisitor *base, ValaBooleanLiteral *lit) noexcept {
+    SORVANE_RETURN_IF_FAIL(lit != NULL);
+    infer_literal(merger(base), "bool");
+}
+
+void merger_visit_character_literal(ValaCodeVisitor *base, ValaCharacterLiteral *lit) noexcept {
+    SORVANE_RETURN_IF_FAIL(lit != NULL);
+    infer_literal(merger(base), "char");
+}
+
+void merger_visit_string_literal(ValaCodeVisitor *base, ValaStringLiteral *lit) noexcept {
+    SORVANE_RETURN_IF_FAIL(lit != NULL);
+    infer_literal(merger(base), "string");
+}
+
+void merger_visit_integer_literal(ValaCodeVisitor *base, ValaIntegerLiteral *lit) noexcept {
+    SORVANE_RETURN_IF_FAIL(lit != NULL);
+    infer_literal(merger(base), vala_code_node_get_type_name(node_of(lit)));
+}
+
+void merger_visit_real_literal(ValaCodeVisitor *base, ValaRealLiteral *lit) noexcept {
+    SORVANE_RETURN_IF_FAIL(lit != NULL);
+    // 0.56 no longer names a real literal's type: the suffix does.
+    const char *value = vala_real_literal_get_value(lit);
+    bool is_float = value && (g_str_has_suffix(value, "f") || g_str_has_suffix(value, "F"));
+    infer_literal(merger(base), is_float ? "float" : "double");
+}
+
+void merger_visit_member_access(ValaCodeVisitor *base, ValaMemberAccess *expr) noexcept {
+    SORVANE_RETURN_IF_FAIL(expr != NULL);
+    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMergerPrivate *priv = self->priv;
+    SorvaneDataType *target = priv->inferred_type.get();
+    if (!target) return;
+    const char *member = vala_member_access_get_member_name(expr);
+    GStr name(g_strdup(member ? member : ""));
+    ValaExpression *inner = vala_member_access_get_inner(expr);
+    if (!inner && priv->current) {
+        auto variable = adopt(sorvane_symbol_lookup_datatype_for_variable_name(
+            priv->current.get(), SORVANE_COMPARE_MODE_EXACT, name.get()));
+        if (variable) name.reset(g_strdup(sorvane_data_type_get_type_name(variable.get())));
+    }
+    const char *now = sorvane_data_type_get_type_name(target);
+    if (now && now[0] != '\0') {
+        GStr joined(g_strdup_printf("%s.%s", name.get(), now));
+        sorvane_data_type_set_type_name(target, joined.get());
+    } else {
+        sorvane_data_type_set_type_name(target, name.get() ? name.get() : "");
+    }
+    accept(node_of(inner), self);
+}
+
+// ---- Statement scopes ---------------------------------------------------------------
+
+void merger_visit_while_statement(ValaCodeVisitor *base, ValaWhileStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    visit_scoped_codenode(merger(base), "while", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+}
+
+void merger_visit_do_statement(ValaCodeVisitor *base, ValaDoStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    visit_scoped_codenode(merger(base), "do", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+}
+
+void merger_visit_for_statement(ValaCodeVisitor *base, ValaForStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    visit_scoped_codenode(merger(base), "for", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+}
+
+void merger_visit_try_statement(ValaCodeVisitor *base, ValaTryStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    SorvaneAstMerger *self = merger(base);
+    visit_scoped_codenode(self, "try", node_of(stmt), node_of(vala_try_statement_get_body(stmt)));
+    // The catch clauses stand beside the try body, and nothing else leads to them: the
+    // error variable and the handler's locals live in scopes of their own.
+    for (auto *clause : view<ValaCodeNode>(vala_try_statement_get_catch_clauses(stmt)))
+        accept(clause, self);
+}
+
+void merger_visit_if_statement(ValaCodeVisitor *base, ValaIfStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    SorvaneAstMerger *self = merger(base);
+    visit_scoped_codenode(self, "if", node_of(stmt), node_of(vala_if_statement_get_true_statement(stmt)));
+    if (ValaBlock *otherwise = vala_if_statement_get_false_statement(stmt))
+        visit_scoped_codenode(self, "else", node_of(stmt), node_of(otherwise));
+}
+
+void merger_visit_switch_statement(ValaCodeVisitor *base, ValaSwitchStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    visit_scoped_codenode(merger(base), "switch", node_of(stmt), nullptr);
+}
+
+void merger_visit_switch_section(ValaCodeVisitor *base, ValaSwitchSection *section) noexcept {
+    SORVANE_RETURN_IF_FAIL(section != NULL);
+    visit_scoped_codenode(merger(base), "switch-section", node_of(section), node_of(section));
+}
+
+void merger_visit_lambda_expression(ValaCodeVisitor *base, ValaLambdaExpression *expr) noexcept {
+    SORVANE_RETURN_IF_FAIL(expr != NULL);
+    visit_scoped_codenode(merger(base), "lambda-section", node_of(expr), nullptr);
+}
+
+void merger_visit_property_accessor(ValaCodeVisitor *base, ValaPropertyAccessor *a) noexcept {
+    SORVANE_RETURN_IF_FAIL(a != NULL);
+    visit_scoped_codenode(merger(base), vala_property_accessor_get_readable(a) ? "get" : "set",
+                          node_of(a), node_of(vala_subroutine_get_body(VALA_SUBROUTINE(a))));
+}
+
+void merger_visit_catch_clause(ValaCodeVisitor *base, ValaCatchClause *clause) noexcept {
+    SORVANE_RETURN_IF_FAIL(clause != NULL);
+    SorvaneAstMerger *self = merger(base);
+    auto scope = visit_scoped_codenode(self, "catch", node_of(clause),
+                                       node_of(vala_catch_clause_get_body(clause)));
+    const char *name = vala_catch_clause_get_variable_name(clause);
+    // `catch { }` and `catch (Error)` name no variable.
+    if (!scope || !name) return;
+    GStr type_name(get_datatype_typename(self, vala_catch_clause_get_error_type(clause)));
+    auto dt = adopt(sorvane_data_type_new(type_name.get(), name));
+    if (dt) add_local(scope.get(), dt.get());
+}
+
+void merger_visit_foreach_statement(ValaCodeVisitor *base, ValaForeachStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    SorvaneAstMerger *self = merger(base);
+    auto scope = visit_scoped_codenode(self, "foreach", node_of(stmt),
+                                       node_of(vala_foreach_statement_get_body(stmt)));
+    if (!scope) return;
+    auto dt = adopt(sorvane_data_type_new("", vala_foreach_statement_get_variable_name(stmt)));
+    if (!dt) return;
+    ValaDataType *declared = vala_foreach_statement_get_type_reference(stmt);
+    if (declared && VALA_IS_VAR_TYPE(declared)) declared = nullptr;
+    if (declared) {
+        GStr text(get_datatype_typename(self, declared));
+        sorvane_data_type_set_type_name(dt.get(), text.get());
+    } else {
+        // Only the collection tells the type: the statement's children would include
+        // the body, whose declarations are merged already.
+        InferenceTarget target(self, dt.get());
+        accept(node_of(vala_foreach_statement_get_collection(stmt)), self);
+    }
+    sorvane_data_type_set_is_iterator(dt.get(), TRUE);
+    sorvane_data_type_set_source_reference(
+        dt.get(), create_source_reference(self, node_of(stmt), 0, 0).get());
+    add_local(scope.get(), dt.get());
+}
+
+} // namespace
+
+namespace sorvane::merger {
+
+Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
+                                         ValaCodeNode *node, ValaCodeNode *body) noexcept {
+    if (G_UNLIKELY(node == nullptr)) {
+        SORVANE_FAIL_CHECK("sorvane_ast_merger_visit_scoped_codenode", "node != NULL");
+        return nullptr;
+    }
+    SorvaneAstMergerPrivate *priv = self->priv;
+    SavedContext saved(self);
+    GStr name(g_strdup_printf("!%s", kind));
+    set_fqn(self, name.get());
+    int last_line = body ? last_line_of(body) : 0;
+    SorvaneSourceReference *sr = nullptr;
+    auto scope = add_codenode(self, name.get(), node, &sr, last_line, 0);
+    priv->current_sr = sr;
+    if (scope) set_current(self, scope.get());
+    if (body)
+        accept_children(body, self);
+    else
+        accept_children(node, self);
+    return scope;
+}
+
+void install_body_visits(ValaCodeVisitorClass *k) noexcept {
+    k->visit_property_accessor = merger_visit_property_accessor;
+    k->visit_block = merger_visit_block;
+    k->visit_declaration_statement = merger_visit_declaration_statement;
+    k->visit_local_variable = merger_visit_local_variable;
+    k->visit_initializer_list = merger_visit_initializer_list;
+    k->visit_if_statement = merger_visit_if_statement;
+    k->visit_switch_statement = merger_visit_switch_statement;
+    k->visit_switch_section = merger_visit_switch_section;
+    k->visit_while_statement = merger_visit_while_statement;
+    k->visit_do_statement = merger_visit_do_statement;
+    k->visit_for_statement = merger_visit_for_statement;
+    k->visit_foreach_statement = merger_visit_foreach_statement;
+    k->visit_try_statement = merger_visit_try_statement;
+    k->visit_catch_clause = merger_visit_catch_clause;
+    k->visit_boolean_literal = merger_visit_boolean_literal;
+    k->visit_character_literal = merger_visit_character_literal;
+    k->visit_integer_literal = merger_visit_integer_literal;
+    k->visit_real_literal = merger_visit_real_literal;
+    k->visit_string_literal = merger_visit_string_literal;
+    k->visit_member_access = merger_visit_member_access;
+    k->visit_method_call = merger_visit_method_call;
+    k->visit_object_creation_expression = merger_visit_object_creation_expression;
+    k->visit_binary_expression = merger_visit_binary_expression;
+    k->visit_lambda_expression = merger_visit_lambda_expression;
+}
+
+} // namespace sorvane::merger

@@ -1,0 +1,841 @@
+// The completion engine: the source queue, the parser thread, the hand-off of parse
+// results to the main loop, and the merge-and-resolve pipeline that brings each result
+// into the code DOM.
+//
+// Two threads meet here. The main loop owns the code DOM and everything that touches
+// it; the parser thread only parses private copies of the queued items. They share the
+// source queue (under source_queue_mutex), the result queue (under its own lock, which
+// also guards idle_id and the destroying flag), and three atomics: the parser stamp,
+// the size of the batch being parsed, and the stop flag. The two locks are never held
+// together.
+#include "sorvane.h"
+
+#include <atomic>
+#include <deque>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include "private/check.hpp"
+#include "private/list.hpp"
+#include "private/object.hpp"
+#include "private/ref.hpp"
+
+namespace sorvane {
+SORVANE_REF_TRAITS(SorvaneCodeDom, sorvane_code_dom_ref, sorvane_code_dom_unref);
+SORVANE_REF_TRAITS(SorvaneSourceFile, sorvane_source_file_ref, sorvane_source_file_unref);
+SORVANE_REF_TRAITS(SorvaneSourceItem, sorvane_source_item_ref, sorvane_source_item_unref);
+SORVANE_REF_TRAITS(SorvaneParseResult, vala_report_ref, vala_report_unref);
+SORVANE_REF_TRAITS(SorvaneParser, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneCompletionEngine, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneAstMerger, vala_code_visitor_ref, vala_code_visitor_unref);
+SORVANE_REF_TRAITS(SorvaneSymbolResolver, sorvane_symbol_resolver_ref,
+                   sorvane_symbol_resolver_unref);
+} // namespace sorvane
+
+using namespace sorvane;
+
+namespace {
+// Main-loop priority of the results handler and of the pipeline's completions: below
+// the editor's own idle work (G_PRIORITY_DEFAULT_IDLE is 200).
+constexpr int kLowPriority = 300;
+constexpr guint kFirstResultDelayMs = 250;
+} // namespace
+
+struct _SorvaneCompletionEnginePrivate {
+    Ref<ValaList> vapidirs;
+    Ref<ValaList> source_queue;  // private copies; guarded by source_queue_mutex
+    std::mutex source_queue_mutex;
+    bool begin_parse_event_fired = false;
+    GThread *parser_thread = nullptr;  // joined at the next start or at destruction
+    std::atomic<int> parser_stamp{0};
+    std::atomic<int> current_parsing_total_file_count{0};
+    bool glib_init = false;  // guarded by source_queue_mutex
+    bool is_parsing = false;
+    Ref<SorvaneCodeDom> codedom;
+    // The asynchronous result queue: a FIFO with its own lock, which also guards
+    // idle_id and destroying. A standard mutex rather than GLib's, so that the thread
+    // checkers see the hand-over.
+    struct ResultQueue {
+        std::mutex lock;
+        std::deque<Ref<SorvaneParseResult>> items;
+    } parse_result_list;
+    guint idle_id = 0;
+
+    // The parser thread's stop flag: true while the engine holds its code DOM. The
+    // thread never reads the code DOM itself, only this.
+    std::atomic<bool> holds_codedom{false};
+    // Set under the result queue's lock when destruction begins: from then on no
+    // thread schedules a results handler for this engine.
+    bool destroying = false;
+    // Files on disk whose queueing found them new or changed, by path, counted per
+    // queued entry. The unchanged-file check has already refreshed their recorded time,
+    // so the merge step's own refresh would report "unchanged" and keep the stale
+    // version; the count tells it that the result must be merged. Main thread only.
+    std::unordered_map<std::string, int> pending_disk_updates;
+};
+
+namespace {
+
+enum { PROP_0, PROP_IS_PARSING, PROP_CODEDOM, N_PROPS };
+enum { SIGNAL_BEGIN_PARSING, SIGNAL_END_PARSING, SIGNAL_FILE_REMOVED, SIGNAL_FILE_PARSED, N_SIGNALS };
+guint signals[N_SIGNALS];
+
+// The signals that carry a string need marshallers of their own: GLib's generic one
+// goes through libffi, which cannot pass the parse result (a ValaReport, a fundamental
+// type of libvala's own).
+void marshal_VOID__OBJECT_STRING(GClosure *closure, GValue *, guint n_param_values,
+                                 const GValue *param_values, gpointer, gpointer marshal_data) noexcept {
+    using Callback = void (*)(gpointer data1, gpointer arg1, const char *arg2, gpointer data2);
+    g_return_if_fail(n_param_values == 3);
+    gpointer data1 = g_value_peek_pointer(param_values + 0);
+    gpointer data2 = closure->data;
+    if (G_CCLOSURE_SWAP_DATA(closure)) std::swap(data1, data2);
+    auto callback = reinterpret_cast<Callback>(
+        marshal_data ? marshal_data : reinterpret_cast<GCClosure *>(closure)->callback);
+    callback(data1, g_value_get_object(param_values + 1), g_value_get_string(param_values + 2), data2);
+}
+
+void marshal_VOID__OBJECT_STRING_REPORT(GClosure *closure, GValue *, guint n_param_values,
+                                        const GValue *param_values, gpointer,
+                                        gpointer marshal_data) noexcept {
+    using Callback = void (*)(gpointer data1, gpointer arg1, const char *arg2, gpointer arg3,
+                              gpointer data2);
+    g_return_if_fail(n_param_values == 4);
+    gpointer data1 = g_value_peek_pointer(param_values + 0);
+    gpointer data2 = closure->data;
+    if (G_CCLOSURE_SWAP_DATA(closure)) std::swap(data1, data2);
+    auto callback = reinterpret_cast<Callback>(
+        marshal_data ? marshal_data : reinterpret_cast<GCClosure *>(closure)->callback);
+    callback(data1, g_value_get_object(param_values + 1), g_value_get_string(param_values + 2),
+             vala_value_get_report(param_values + 3), data2);
+}
+
+void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *pspec) noexcept;
+
+struct EngineFrame {
+    using Instance = SorvaneCompletionEngine;
+    using Class = SorvaneCompletionEngineClass;
+    using Private = SorvaneCompletionEnginePrivate;
+    static constexpr const char *type_name = "SorvaneCompletionEngine";
+    static GType parent_type() noexcept { return G_TYPE_OBJECT; }
+    static void class_init(Class *klass) noexcept;
+    static void finalize(Instance *self) noexcept;
+};
+
+using Frame = ObjectFrame<EngineFrame>;
+
+void EngineFrame::class_init(Class *klass) noexcept {
+    auto *object_class = G_OBJECT_CLASS(klass);
+    object_class->get_property = get_property;
+    GParamSpec *specs[N_PROPS] = {
+        nullptr,
+        props::boolean("is-parsing", false),
+        props::fundamental("codedom", sorvane_param_spec_code_dom, SORVANE_TYPE_CODE_DOM, false),
+    };
+    g_object_class_install_properties(object_class, N_PROPS, specs);
+
+    GType type = G_TYPE_FROM_CLASS(klass);
+    GType engine = SORVANE_TYPE_COMPLETION_ENGINE;
+    signals[SIGNAL_BEGIN_PARSING] =
+        g_signal_new("begin_parsing", type, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                     g_cclosure_marshal_VOID__OBJECT, G_TYPE_NONE, 1, engine);
+    signals[SIGNAL_END_PARSING] =
+        g_signal_new("end_parsing", type, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                     g_cclosure_marshal_VOID__OBJECT, G_TYPE_NONE, 1, engine);
+    signals[SIGNAL_FILE_REMOVED] =
+        g_signal_new("file_removed", type, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                     marshal_VOID__OBJECT_STRING, G_TYPE_NONE, 2, engine, G_TYPE_STRING);
+    signals[SIGNAL_FILE_PARSED] = g_signal_new(
+        "file_parsed", type, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+        marshal_VOID__OBJECT_STRING_REPORT, G_TYPE_NONE, 3, engine, G_TYPE_STRING,
+        SORVANE_TYPE_PARSE_RESULT);
+}
+
+void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *pspec) noexcept {
+    auto *self = reinterpret_cast<SorvaneCompletionEngine *>(object);
+    switch (prop_id) {
+    case PROP_IS_PARSING:
+        g_value_set_boolean(value, sorvane_completion_engine_get_is_parsing(self));
+        break;
+    case PROP_CODEDOM:
+        sorvane_value_set_code_dom(value, sorvane_completion_engine_get_codedom(self));
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+struct TimerDeleter {
+    void operator()(GTimer *timer) const noexcept { g_timer_destroy(timer); }
+};
+using Timer = std::unique_ptr<GTimer, TimerDeleter>;
+
+double seconds(const Timer &timer) noexcept { return g_timer_elapsed(timer.get(), nullptr); }
+
+Timer start_timer() noexcept { return Timer(g_timer_new()); }
+
+// --- libvala's lazily created statics ------------------------------------------------
+
+// libvala creates a few process-wide empty lists on first use (the type-argument list
+// of a data type without arguments, the type-parameter list of each grammar's parser).
+// Two threads reaching them first at the same time would race, so the main thread
+// creates them once before any parser thread runs.
+void warm_libvala() noexcept {
+    static gsize once = 0;
+    if (!g_once_init_enter(&once)) return;
+    struct Snippet {
+        const char *path, *text;
+    };
+    static const Snippet snippets[] = {
+        {"warm-up.vala", "class Warm<T> : Object { T f; void m () { Warm<int> w = null; } }\n"},
+        {"warm-up.gs", "class Warm : Object\n\tdef m ()\n\t\tpass\n"},
+    };
+    for (const Snippet &snippet : snippets) {
+        auto item = adopt(sorvane_source_item_new(snippet.path, SORVANE_SOURCE_TYPE_AUTO));
+        item->content = g_strdup(snippet.text);
+        item->is_glib = TRUE;
+        auto parser = adopt(sorvane_parser_new_with_source(item.get()));
+        auto result = adopt(sorvane_parser_parse(parser.get()));
+    }
+    auto void_type = adopt(reinterpret_cast<ValaDataType *>(vala_void_type_new(nullptr)));
+    vala_data_type_get_type_arguments(void_type.get());  // borrowed: the static itself
+    g_once_init_leave(&once, 1);
+}
+
+// --- the results handler ---------------------------------------------------------------
+
+gboolean on_parse_results(gpointer data) noexcept;
+
+// Called with the result queue's lock held.
+void schedule_results_handler(SorvaneCompletionEngine *self, GSource *source) noexcept {
+    // The source holds no reference to the engine: destruction removes it instead (see
+    // finalize), so a pending handler never keeps an engine whose owner has let go.
+    g_source_set_priority(source, kLowPriority);
+    g_source_set_callback(source, on_parse_results, self, nullptr);
+    self->priv->idle_id = g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
+void sorvane_completion_engine_on_begin_parsing(SorvaneCompletionEngine *self) noexcept {
+    if (self->priv->is_parsing) return;
+    self->priv->is_parsing = TRUE;
+    g_signal_emit(self, signals[SIGNAL_BEGIN_PARSING], 0, self);
+}
+
+void sorvane_completion_engine_on_end_parsing(SorvaneCompletionEngine *self) noexcept {
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    // The parser is done when no thread is running or about to run (stamp 0: queueing
+    // raises it before a new thread takes its batch) and the last one has finished its
+    // steps (batch count 0). A thread that is still finishing schedules the handler
+    // once more when it is done, so the run's end is never missed.
+    bool parser_done = priv->parser_stamp.load() == 0 &&
+                       priv->current_parsing_total_file_count.load() == 0;
+    priv->begin_parse_event_fired = FALSE;
+    // Only a run that began ends: the extra check a finishing thread schedules must
+    // not announce a second end.
+    if (parser_done && priv->is_parsing) {
+        priv->is_parsing = FALSE;
+        g_signal_emit(self, signals[SIGNAL_END_PARSING], 0, self);
+    }
+}
+
+void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
+                                                 SorvaneParseResult *result,
+                                                 GAsyncReadyCallback callback,
+                                                 gpointer user_data) noexcept;
+void sorvane_completion_engine_merge_and_resolve_finish(SorvaneCompletionEngine *self,
+                                                        GAsyncResult *res) noexcept;
+
+void sorvane_completion_engine_on_merge_and_resolve_ended(GObject *source_object,
+                                                          GAsyncResult *res,
+                                                          gpointer user_data) noexcept {
+    // user_data carries the reference the handler took for this callback.
+    auto self = adopt(static_cast<SorvaneCompletionEngine *>(user_data));
+    sorvane_completion_engine_merge_and_resolve_finish(self.get(), res);
+    std::lock_guard<std::mutex> lock(self->priv->parse_result_list.lock);
+    schedule_results_handler(self.get(), g_idle_source_new());
+}
+
+gboolean on_parse_results(gpointer data) noexcept {
+    // A signal handler may drop the plug-in's last reference; the engine stays whole
+    // until this run is over.
+    auto self = retain(static_cast<SorvaneCompletionEngine *>(data));
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    Ref<SorvaneParseResult> result;
+    {
+        std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
+        auto &items = priv->parse_result_list.items;
+        if (items.empty()) {
+            priv->idle_id = 0;
+        } else {
+            result = std::move(items.front());
+            items.pop_front();
+        }
+    }
+
+    if (result) {
+        if (!priv->begin_parse_event_fired) {
+            priv->begin_parse_event_fired = TRUE;
+            sorvane_completion_engine_on_begin_parsing(self.get());
+        }
+        sorvane_completion_engine_merge_and_resolve(
+            self.get(), result.get(), sorvane_completion_engine_on_merge_and_resolve_ended,
+            g_object_ref(self.get()));
+    } else {
+        sorvane_completion_engine_on_end_parsing(self.get());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// --- the parser thread -----------------------------------------------------------------
+
+void lower_thread_priority() noexcept {
+#ifdef __linux__
+    // Linux keeps a nice value per thread: raise this thread's by 10 (capped at 19) so
+    // parsing yields to the editor. Lowering one's own priority never needs a privilege.
+    auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    int nice_value = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) setpriority(PRIO_PROCESS, tid, MIN(nice_value + 10, 19));
+#endif
+}
+
+gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
+    auto *self = static_cast<SorvaneCompletionEngine *>(data);
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    lower_thread_priority();
+    auto timer = start_timer();
+    sorvane_utils_trace("completionengine:256: engine %s: parser thread *** starting ***...", self->id);
+
+    while (true) {
+        int stamp = priv->parser_stamp.load();
+        Ref<ValaList> batch;
+        {
+            std::lock_guard<std::mutex> lock(priv->source_queue_mutex);
+            // The queue holds the engine's private copies, which nobody else can see:
+            // the batch takes them over as they are.
+            batch = std::move(priv->source_queue);
+            priv->source_queue = adopt(new_owning_list(
+                SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
+                sorvane_source_item_unref));
+            int size = list_size(batch.get());
+            sorvane_utils_trace("completionengine:270: engine %s: queued %d", self->id, size);
+            priv->current_parsing_total_file_count.store(size);
+        }
+
+        for (SorvaneSourceItem *item : view<SorvaneSourceItem>(batch.get())) {
+            const char *path = sorvane_source_item_get_path(item);
+            sorvane_utils_trace("completionengine:278: engine %s: parsing source: %s", self->id, path);
+            double start = seconds(timer);
+            auto parser = adopt(sorvane_parser_new_with_source(item));
+            auto result = adopt(sorvane_parser_parse(parser.get()));
+
+            {
+                std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
+                priv->parse_result_list.items.push_back(result);
+                if (priv->idle_id == 0 && !priv->destroying)
+                    schedule_results_handler(self, g_timeout_source_new(kFirstResultDelayMs));
+            }
+
+            sorvane_utils_trace("completionengine:292: engine %s: parsing source: %s done %g",
+                                self->id, path, seconds(timer) - start);
+        }
+        batch = nullptr;
+
+        if (!priv->holds_codedom.load()) break;
+        if (priv->parser_stamp.compare_exchange_strong(stamp, 0)) break;
+    }
+
+    priv->current_parsing_total_file_count.store(0);
+    // The results handler may have found the result queue empty while this thread was
+    // still finishing; without one more look the run's "end-parsing" would never come.
+    {
+        std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
+        if (priv->idle_id == 0 && !priv->destroying)
+            schedule_results_handler(self, g_idle_source_new());
+    }
+
+    sorvane_utils_trace(
+        "completionengine:311: engine %s: parser thread *** exiting *** (elapsed time parsing %g)...",
+        self->id, seconds(timer));
+    return nullptr;
+}
+
+void sorvane_completion_engine_create_parser_thread(SorvaneCompletionEngine *self) noexcept {
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    warm_libvala();
+    // The thread attaches the first results handler to the default main context; the
+    // context is made here, before the thread exists, rather than by whichever thread
+    // gets there first.
+    g_main_context_default();
+    // An earlier thread has committed to exit, but may still be in its last steps.
+    if (priv->parser_thread) g_thread_join(std::exchange(priv->parser_thread, nullptr));
+    GError *error = nullptr;
+    priv->parser_thread =
+        g_thread_try_new("sorvane-parser", sorvane_completion_engine_parse_sources, self, &error);
+    if (!priv->parser_thread)
+        g_error("completionengine:245: %s: can't create parser thread: %s", self->id,
+                error->message);
+}
+
+// --- the queue -------------------------------------------------------------------------
+
+// Index of the queued entry with that path, or -1. Called with the queue's mutex held.
+int sorvane_completion_engine_source_queue_contains(SorvaneCompletionEngine *self,
+                                                    const char *path) noexcept {
+    int index = 0;
+    for (SorvaneSourceItem *queued : view<SorvaneSourceItem>(self->priv->source_queue.get())) {
+        if (g_strcmp0(sorvane_source_item_get_path(queued), path) == 0) return index;
+        ++index;
+    }
+    return -1;
+}
+
+ValaList *new_item_list() noexcept {
+    return new_owning_list(SORVANE_TYPE_SOURCE_ITEM,
+                           reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
+                           sorvane_source_item_unref);
+}
+
+// --- the merge-and-resolve pipeline ----------------------------------------------------
+//
+// Each step is a GTask whose source object is the engine, so a running pipeline keeps
+// the engine alive. GTask delivers a completion made in the iteration that started the
+// step from a later iteration, at the task's priority.
+
+GTask *new_task(SorvaneCompletionEngine *self, GAsyncReadyCallback callback, gpointer user_data,
+                gpointer tag) noexcept {
+    GTask *task = g_task_new(self, nullptr, callback, user_data);
+    g_task_set_priority(task, kLowPriority);
+    g_task_set_source_tag(task, tag);
+    return task;
+}
+
+void complete(GTask *task) noexcept {
+    g_task_return_boolean(task, TRUE);
+    g_object_unref(task);
+}
+
+void finish(GAsyncResult *res) noexcept { g_task_propagate_boolean(G_TASK(res), nullptr); }
+
+SorvaneCompletionEngine *task_engine(GTask *task) noexcept {
+    return static_cast<SorvaneCompletionEngine *>(g_task_get_source_object(task));
+}
+
+void emit_file_parsed(SorvaneCompletionEngine *self, SorvaneParseResult *result) noexcept {
+    g_signal_emit(self, signals[SIGNAL_FILE_PARSED], 0, self, result->source_path, result);
+}
+
+void destroy_result(gpointer result) noexcept { vala_report_unref(result); }
+
+SorvaneParseResult *task_result(GTask *task) noexcept {
+    return static_cast<SorvaneParseResult *>(g_task_get_task_data(task));
+}
+
+void set_task_result(GTask *task, SorvaneParseResult *result) noexcept {
+    g_task_set_task_data(task, vala_report_ref(result), destroy_result);
+}
+
+// Resolve the whole code DOM, synchronously; the completion comes in a later iteration.
+void sorvane_completion_engine_resolve_codedom(SorvaneCompletionEngine *self,
+                                               GAsyncReadyCallback callback,
+                                               gpointer user_data) noexcept {
+    GTask *task = new_task(self, callback, user_data,
+                           reinterpret_cast<gpointer>(sorvane_completion_engine_resolve_codedom));
+    sorvane_utils_trace("completionengine:446: engine %s: resolving ast", self->id);
+    auto timer = start_timer();
+    {
+        auto resolver = adopt(sorvane_symbol_resolver_new());
+        sorvane_symbol_resolver_resolve(resolver.get(), self->priv->codedom.get());
+    }
+    sorvane_utils_trace("completionengine:452: engine %s: resolving ast done %g", self->id,
+                        seconds(timer));
+    complete(task);
+}
+
+struct MergeStep {
+    Ref<SorvaneParseResult> result;
+    Ref<SorvaneAstMerger> merger;
+    Timer timer;
+    double merge_start = 0;
+};
+
+void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
+    auto *task = static_cast<GTask *>(user_data);
+    auto *step = static_cast<MergeStep *>(g_task_get_task_data(task));
+    SorvaneCompletionEngine *self = task_engine(task);
+    SorvaneParseResult *result = step->result.get();
+    sorvane_ast_merger_merge_vala_context_finish(step->merger.get(), res);
+    vala_code_context_pop();
+    // The syntax tree is no longer needed once it is in the code DOM.
+    if (ValaCodeContext *context = std::exchange(result->context, nullptr))
+        vala_code_context_unref(context);
+    step->merger = nullptr;
+    double spent = seconds(step->timer) - step->merge_start;
+    sorvane_utils_trace("completionengine:435: engine %s: merging source %s done %g %s", self->id,
+                        result->source_path, spent, spent > 0.7 ? " <== Warning" : "");
+    complete(task);
+}
+
+void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, ValaSourceFile *s,
+                                                 SorvaneParseResult *result, gboolean source_exists,
+                                                 GAsyncReadyCallback callback,
+                                                 gpointer user_data) noexcept {
+    GTask *task = new_task(self, callback, user_data,
+                           reinterpret_cast<gpointer>(sorvane_completion_engine_merge_vala_source));
+    auto *step = new MergeStep();
+    g_task_set_task_data(task, step, [](gpointer p) { delete static_cast<MergeStep *>(p); });
+    step->result = retain(result);
+    step->timer = start_timer();
+    step->merger = adopt(sorvane_ast_merger_new(self->priv->codedom.get()));
+
+    if (source_exists) {
+        sorvane_utils_trace("completionengine:418: engine %s: removing source (%p) %s", self->id,
+                            static_cast<void *>(result), result->source_path);
+        double start = seconds(step->timer);
+        sorvane_completion_engine_remove_source_filename(self, result->source_path);
+        sorvane_utils_trace("completionengine:423: engine %s: removing source (%p) %s done %g",
+                            self->id, static_cast<void *>(result), result->source_path,
+                            seconds(step->timer) - start);
+    }
+    sorvane_utils_trace("completionengine:427: engine %s: merging source %s", self->id,
+                        result->source_path);
+    step->merge_start = seconds(step->timer);
+    if (!step->merger) {  // the merger refused its code DOM and has said why
+        complete(task);
+        return;
+    }
+    // libvala's tree classes look up the current code context while the merger walks
+    // them (property accessors, for one), so the tree's own context stays current from
+    // the first slice to the last. Every context is set up alike, so when two engines
+    // merge at once and their slices interleave, either one answers for both.
+    vala_code_context_push(result->context);
+    sorvane_ast_merger_merge_vala_context(step->merger.get(), s, result->context, result->is_glib,
+                                          result->is_edited, on_ast_merged, task);
+}
+
+void on_resolved(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
+    finish(res);
+    complete(static_cast<GTask *>(user_data));
+}
+
+gboolean start_resolving(gpointer user_data) noexcept {
+    auto *task = static_cast<GTask *>(user_data);
+    sorvane_completion_engine_resolve_codedom(task_engine(task), on_resolved, task);
+    return G_SOURCE_REMOVE;
+}
+
+void on_source_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
+    finish(res);
+    // The merge completes inside the merger's last slice; resolving the whole code DOM
+    // in that same callback would hold the main loop for both. It starts in an
+    // iteration of its own.
+    GSource *idle = g_idle_source_new();
+    g_source_set_priority(idle, kLowPriority);
+    g_source_set_callback(idle, start_resolving, user_data, nullptr);
+    g_source_attach(idle, nullptr);
+    g_source_unref(idle);
+}
+
+void sorvane_completion_engine_perform_merge_and_resolve(SorvaneCompletionEngine *self,
+                                                         ValaSourceFile *s,
+                                                         SorvaneParseResult *result,
+                                                         gboolean source_exists,
+                                                         GAsyncReadyCallback callback,
+                                                         gpointer user_data) noexcept {
+    GTask *task = new_task(
+        self, callback, user_data,
+        reinterpret_cast<gpointer>(sorvane_completion_engine_perform_merge_and_resolve));
+    sorvane_completion_engine_merge_vala_source(self, s, result, source_exists, on_source_merged,
+                                                task);
+}
+
+void on_performed(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
+    auto *task = static_cast<GTask *>(user_data);
+    finish(res);
+    emit_file_parsed(task_engine(task), task_result(task));
+    complete(task);
+}
+
+ValaSourceFile *find_source(SorvaneParseResult *result) noexcept {
+    if (!result->context || !result->source_path) return nullptr;
+    for (ValaSourceFile *file : view<ValaSourceFile>(vala_code_context_get_source_files(result->context)))
+        if (g_strcmp0(vala_source_file_get_filename(file), result->source_path) == 0) return file;
+    return nullptr;
+}
+
+// Whether a disk result for `path` was queued because its file was new or had changed;
+// consumes one such mark.
+bool take_pending_disk_update(SorvaneCompletionEnginePrivate *priv, const char *path) noexcept {
+    if (!path) return false;
+    auto it = priv->pending_disk_updates.find(path);
+    if (it == priv->pending_disk_updates.end()) return false;
+    if (--it->second == 0) priv->pending_disk_updates.erase(it);
+    return true;
+}
+
+void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
+                                                 SorvaneParseResult *result,
+                                                 GAsyncReadyCallback callback,
+                                                 gpointer user_data) noexcept {
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    GTask *task = new_task(self, callback, user_data,
+                           reinterpret_cast<gpointer>(sorvane_completion_engine_merge_and_resolve));
+    set_task_result(task, result);
+    sorvane_utils_trace("completionengine:370: engine %s: async merge and resolve: %s", self->id,
+                        result->source_path);
+    bool queued_as_changed = !result->is_edited && take_pending_disk_update(priv, result->source_path);
+
+    ValaSourceFile *s = find_source(result);
+    if (!s) {
+        complete(task);
+        return;
+    }
+    auto existing = adopt(sorvane_code_dom_lookup_source_file(priv->codedom.get(), result->source_path));
+    bool source_exists = bool(existing);
+    bool need_update = true;
+    if (source_exists && result->is_edited && list_size(result->errors) > 0) {
+        sorvane_utils_trace("completionengine:392: engine %s: source (live buffer) with errors "
+                            "mantaining the previous parsing: %s",
+                            self->id, result->source_path);
+        need_update = false;
+    } else if (source_exists && !result->is_edited) {
+        need_update = sorvane_source_file_update_last_modification_time(existing.get()) ||
+                      queued_as_changed;
+    }
+    // The removal in merge_vala_source must be able to destroy the old file.
+    existing = nullptr;
+
+    if (need_update) {
+        sorvane_completion_engine_perform_merge_and_resolve(self, s, result, source_exists,
+                                                            on_performed, task);
+        return;
+    }
+    emit_file_parsed(self, result);
+    complete(task);
+}
+
+void sorvane_completion_engine_merge_and_resolve_finish(SorvaneCompletionEngine *,
+                                                        GAsyncResult *res) noexcept {
+    finish(res);
+}
+
+// --- destruction -----------------------------------------------------------------------
+
+void EngineFrame::finalize(SorvaneCompletionEngine *self) noexcept {
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    sorvane_utils_trace("completionengine:68: Completion %s destroy", self->id);
+
+    // From here on the parser thread schedules nothing for this engine; whatever it
+    // still pushes is released with the result queue below.
+    {
+        std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
+        priv->destroying = true;
+    }
+
+    // Dropping the code DOM is the parser thread's stop request.
+    priv->holds_codedom.store(false);
+    priv->codedom = nullptr;
+
+    if (priv->parser_stamp.load() != 0)
+        sorvane_utils_trace("completionengine:73: join the parser thread before exit");
+    // A thread that has committed to exit (stamp 0) may still be in its last steps,
+    // which read this engine: join whatever handle is held.
+    if (priv->parser_thread) g_thread_join(std::exchange(priv->parser_thread, nullptr));
+
+    guint idle_id;
+    {
+        std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
+        idle_id = std::exchange(priv->idle_id, 0);
+    }
+    if (idle_id != 0) {
+        // The handler's source may already be gone (its last run popped a result and
+        // the pipeline has not scheduled the next); only a live one is removed.
+        if (GSource *source = g_main_context_find_source_by_id(nullptr, idle_id))
+            g_source_destroy(source);
+    }
+
+    sorvane_utils_trace("completionengine:81: Completion %s destroyed", self->id);
+    g_free(std::exchange(self->id, nullptr));
+}
+
+} // namespace
+
+// --- the C interface -------------------------------------------------------------------
+
+GType sorvane_completion_engine_get_type(void) { return Frame::type(); }
+
+SorvaneCompletionEngine *sorvane_completion_engine_construct(GType object_type, const gchar *id) {
+    SorvaneCompletionEngine *self = Frame::create(object_type);
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    self->id = g_strdup(id ? id : "");
+    priv->vapidirs = adopt(new_string_list());
+    priv->source_queue = adopt(new_item_list());
+    priv->codedom = adopt(sorvane_code_dom_new());
+    priv->holds_codedom.store(true);
+    return self;
+}
+
+SorvaneCompletionEngine *sorvane_completion_engine_new(const gchar *id) {
+    return sorvane_completion_engine_construct(SORVANE_TYPE_COMPLETION_ENGINE, id);
+}
+
+void sorvane_completion_engine_add_vapi_dir(SorvaneCompletionEngine *self, const gchar *path) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(path != NULL);
+    list_add(self->priv->vapidirs.get(), path);
+}
+
+void sorvane_completion_engine_remove_vapi_dir(SorvaneCompletionEngine *self, const gchar *path) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(path != NULL);
+    ValaList *dirs = self->priv->vapidirs.get();
+    int index = 0;
+    for (const char *dir : view<const char>(dirs)) {
+        if (g_strcmp0(dir, path) == 0) {
+            g_free(vala_list_remove_at(dirs, index));
+            return;
+        }
+        ++index;
+    }
+    g_warning("completionengine:99: remove_vapi_dir: vapidir %s not found", path);
+}
+
+void sorvane_completion_engine_queue_source(SorvaneCompletionEngine *self, SorvaneSourceItem *item) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(item != NULL);
+    auto sources = adopt(new_item_list());
+    auto copy = adopt(sorvane_source_item_copy(item));
+    list_add(sources.get(), copy.get());
+    sorvane_completion_engine_queue_sources(self, sources.get(), FALSE);
+}
+
+void sorvane_completion_engine_queue_sourcefiles(SorvaneCompletionEngine *self, ValaList *paths,
+                                                 const gchar *content, gboolean is_vapi,
+                                                 gboolean is_glib) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(paths != NULL);
+    // is_vapi has no effect: the kind always comes from the path's extension.
+    auto sources = adopt(new_item_list());
+    for (const char *path : view<const char>(paths)) {
+        auto item = adopt(sorvane_source_item_new(path, SORVANE_SOURCE_TYPE_AUTO));
+        item->content = g_strdup(content);
+        item->is_glib = is_glib;
+        list_add(sources.get(), item.get());
+    }
+    sorvane_completion_engine_queue_sources(self, sources.get(), FALSE);
+}
+
+void sorvane_completion_engine_queue_sourcefile(SorvaneCompletionEngine *self, const gchar *path,
+                                                const gchar *content, gboolean is_vapi,
+                                                gboolean is_glib) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(path != NULL);
+    auto paths = adopt(new_string_list());
+    list_add(paths.get(), path);
+    sorvane_completion_engine_queue_sourcefiles(self, paths.get(), content, is_vapi, is_glib);
+}
+
+gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, ValaList *sources,
+                                                 gboolean no_update_check) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    SORVANE_RETURN_VAL_IF_FAIL(sources != NULL, FALSE);
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    {
+        std::lock_guard<std::mutex> lock(priv->source_queue_mutex);
+        // The items to queue, borrowed: the caller's list, or our own glib items held
+        // below when the caller's list cannot take them.
+        auto order = adopt(new_pointer_list());
+        auto glib_items = adopt(new_item_list());
+        if (!priv->glib_init) {
+            priv->glib_init = true;
+            for (const char *pkg : {"glib-2.0", "gobject-2.0"}) {
+                auto context = adopt(vala_code_context_new());
+                auto paths = adopt(sorvane_utils_get_package_paths(pkg, context.get(), nullptr, 0));
+                for (const char *path : view<const char>(paths.get())) {
+                    auto item = adopt(sorvane_source_item_new(path, SORVANE_SOURCE_TYPE_AUTO));
+                    item->is_glib = TRUE;
+                    vala_list_insert(glib_items.get(), 0, item.get());
+                }
+            }
+            // The glib items go in front of the caller's own, in the caller's list. A
+            // list that does not hold source items by reference cannot keep ours, so it
+            // is left as it is and the items are queued in the same order all the same.
+            bool owning = g_type_is_a(vala_iterable_get_element_type(reinterpret_cast<ValaIterable *>(sources)),
+                                      SORVANE_TYPE_SOURCE_ITEM);
+            int index = 0;
+            for (SorvaneSourceItem *item : view<SorvaneSourceItem>(glib_items.get())) {
+                if (owning) vala_list_insert(sources, index++, item);
+                else list_add(order.get(), item);
+            }
+        }
+        for (SorvaneSourceItem *item : view<SorvaneSourceItem>(sources)) list_add(order.get(), item);
+
+        for (SorvaneSourceItem *item : view<SorvaneSourceItem>(order.get())) {
+            const char *path = sorvane_source_item_get_path(item);
+            bool checked = false;
+            if (!no_update_check && item->content == nullptr && priv->codedom && path) {
+                auto existing = adopt(sorvane_code_dom_lookup_source_file(priv->codedom.get(), path));
+                if (existing && !sorvane_source_file_update_last_modification_time(existing.get())) {
+                    sorvane_utils_trace("completionengine:150: engine %s: skip unchanged source %s",
+                                        self->id, path);
+                    continue;
+                }
+                checked = true;
+            }
+
+            int queued = sorvane_completion_engine_source_queue_contains(self, path);
+            if (queued >= 0) {
+                auto *entry = list_at<SorvaneSourceItem>(priv->source_queue.get(), queued);
+                if (g_strcmp0(entry->content, item->content) == 0) continue;
+                sorvane_source_item_unref(vala_list_remove_at(priv->source_queue.get(), queued));
+            }
+            auto copy = adopt(sorvane_source_item_copy(item));
+            list_add(priv->source_queue.get(), copy.get());
+            if (checked) ++priv->pending_disk_updates[path];
+        }
+    }
+
+    int idle = 0;
+    if (priv->parser_stamp.compare_exchange_strong(idle, 1))
+        sorvane_completion_engine_create_parser_thread(self);
+    else
+        priv->parser_stamp.fetch_add(1);
+    return FALSE;
+}
+
+void sorvane_completion_engine_remove_source_filename(SorvaneCompletionEngine *self,
+                                                      const gchar *source_path) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(source_path != NULL);
+    SorvaneCodeDom *codedom = self->priv->codedom.get();
+    auto timer = start_timer();
+    sorvane_utils_trace("completionengine:216: engine %s: removing source %s", self->id, source_path);
+    // A path the code DOM does not hold is nothing to remove: no signal follows.
+    auto source = adopt(sorvane_code_dom_lookup_source_file(codedom, source_path));
+    if (!source) return;
+    sorvane_code_dom_remove_source(codedom, source.get());
+    g_signal_emit(self, signals[SIGNAL_FILE_REMOVED], 0, self, source_path);
+    sorvane_utils_trace("completionengine:226: engine %s: removing source %s done %g", self->id,
+                        source_path, seconds(timer));
+}
+
+gboolean sorvane_completion_engine_get_is_parsing(SorvaneCompletionEngine *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
+    return self->priv->is_parsing;
+}
+
+SorvaneCodeDom *sorvane_completion_engine_get_codedom(SorvaneCompletionEngine *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    return self->priv->codedom.get();
+}

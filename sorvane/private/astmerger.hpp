@@ -1,0 +1,111 @@
+// The merger's private state and the operations its three source files share: the
+// frame (astmerger.cpp), the declarations and data types (astmerger-declarations.cpp)
+// and the code bodies (astmerger-bodies.cpp).
+#pragma once
+
+#include <memory>
+
+#include "sorvane.h"
+
+#include "ref.hpp"
+
+namespace sorvane {
+
+// The model's own families, held by the merger.
+SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref);
+SORVANE_REF_TRAITS(SorvaneSourceFile, sorvane_source_file_ref, sorvane_source_file_unref);
+SORVANE_REF_TRAITS(SorvaneSourceReference, sorvane_source_reference_ref,
+                   sorvane_source_reference_unref);
+SORVANE_REF_TRAITS(SorvaneCodeDom, sorvane_code_dom_ref, sorvane_code_dom_unref);
+
+struct MergeRun;
+
+} // namespace sorvane
+
+struct _SorvaneAstMergerPrivate {
+    sorvane::Ref<SorvaneSymbol> current;
+    sorvane::Ref<SorvaneDataType> current_type;
+    // Borrowed: the symbol that holds it keeps it alive.
+    SorvaneSourceReference *current_sr = nullptr;
+    sorvane::Ref<SorvaneSourceFile> source_file;
+    sorvane::Ref<SorvaneDataType> inferred_type;
+    sorvane::GStr vala_symbol_fqn;
+    bool merge_glib = true;
+    bool merge_edited_file = false;
+    sorvane::Ref<SorvaneCodeDom> codedom;
+
+    // The walk between two slices; present while a merge runs.
+    std::unique_ptr<sorvane::MergeRun> run;
+    // The text of the file being merged and what we know of its layout, for the spans
+    // of declarations whose own reference covers only their header.
+    const char *text = nullptr;
+    gsize text_length = 0;
+    bool genie = false;
+};
+
+namespace sorvane::merger {
+
+// The walk's context, saved on entry to a declaration and put back on leaving it.
+class SavedContext {
+public:
+    explicit SavedContext(SorvaneAstMerger *self) noexcept;
+    ~SavedContext();
+    SavedContext(const SavedContext &) = delete;
+    SavedContext &operator=(const SavedContext &) = delete;
+
+    // Puts `current` back early (the constructor names itself after its parent);
+    // the rest still comes back at the end of the scope.
+    void restore_current() noexcept;
+
+private:
+    SorvaneAstMerger *self_;
+    GStr fqn_;
+    Ref<SorvaneSymbol> current_;
+    SorvaneSourceReference *current_sr_;
+};
+
+// Sets `current` for the rest of a scope; SavedContext puts the old one back.
+inline void set_current(SorvaneAstMerger *self, SorvaneSymbol *symbol) noexcept {
+    self->priv->current = Ref<SorvaneSymbol>::retain(symbol);
+}
+
+void set_fqn(SorvaneAstMerger *self, const char *name) noexcept;
+
+// The frame's private operations.
+Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
+                              SorvaneMemberType member_type, ValaSymbol *node,
+                              SorvaneSourceReference **sr, int last_line, int last_column) noexcept;
+Ref<SorvaneSymbol> visit_symbol(SorvaneAstMerger *self, SorvaneMemberType member_type,
+                                ValaSymbol *node, SorvaneSourceReference **sr) noexcept;
+Ref<SorvaneSourceReference> create_source_reference(SorvaneAstMerger *self, ValaCodeNode *node,
+                                                    int last_line, int last_column) noexcept;
+SorvaneSymbolAccessibility get_vala_symbol_access(ValaSymbolAccessibility access) noexcept;
+SorvaneMemberBinding get_vala_member_binding(ValaMemberBinding binding) noexcept;
+
+// Where a namespace, class, struct, interface, enum or error domain really ends: its
+// closing brace in Vala, its last indented line in Genie. False when the text does
+// not tell (no text, or a body we cannot follow); the node's own span then stands.
+bool declaration_end(SorvaneAstMerger *self, ValaSymbol *node, int *line, int *column) noexcept;
+
+// Data types (astmerger-declarations.cpp).
+GStr get_datatype_typename(SorvaneAstMerger *self, ValaDataType *t) noexcept;
+void visit_type_for_generics(SorvaneAstMerger *self, ValaDataType *t, SorvaneDataType *dt) noexcept;
+GStr expression_to_string(ValaExpression *e) noexcept;
+// Visits a child node if it is there.
+inline void accept(ValaCodeNode *node, SorvaneAstMerger *self) noexcept {
+    if (node) vala_code_node_accept(node, reinterpret_cast<ValaCodeVisitor *>(self));
+}
+inline void accept_children(ValaCodeNode *node, SorvaneAstMerger *self) noexcept {
+    if (node) vala_code_node_accept_children(node, reinterpret_cast<ValaCodeVisitor *>(self));
+}
+
+// Code bodies (astmerger-bodies.cpp).
+Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
+                                         ValaCodeNode *node, ValaCodeNode *body) noexcept;
+
+// Fill the visitor slots of each concern.
+void install_declaration_visits(ValaCodeVisitorClass *klass) noexcept;
+void install_body_visits(ValaCodeVisitorClass *klass) noexcept;
+
+} // namespace sorvane::merger

@@ -1,0 +1,90 @@
+// The data type's private part and frame, shared by the data type's modules
+// (datatype.cpp, ellipsistype.cpp).
+//
+// A model of the GLib, GObject, GIO and GTK bindings holds tens of thousands of data
+// types (every parameter, return type, field type, base type and type argument), so
+// the record is kept small: the fields nearly every data type uses sit in the record
+// itself, the nine flags share one 16-bit word, and the three fields only a few data
+// types carry (a default value, type arguments, a source position) sit in a side
+// record that is allocated on the first non-null write.
+#pragma once
+
+#include <cstdint>
+
+#include <glib-object.h>
+#include "sorvane.h"
+
+#include "fundamental.hpp"
+
+namespace sorvane {
+
+struct DataTypeRare {
+    char *default_expression = nullptr;          // owned copy
+    ValaList *generic_types = nullptr;           // owns its elements
+    SorvaneSourceReference *source_reference = nullptr; // owned reference
+
+    DataTypeRare() noexcept = default;
+    DataTypeRare(const DataTypeRare &) = delete;
+    DataTypeRare &operator=(const DataTypeRare &) = delete;
+    ~DataTypeRare();
+};
+
+// One bit per flag of the data type.
+enum DataTypeFlag : std::uint16_t {
+    DATA_TYPE_ARRAY = 1u << 0,
+    DATA_TYPE_POINTER = 1u << 1,
+    DATA_TYPE_GENERIC = 1u << 2,
+    DATA_TYPE_NULLABLE = 1u << 3,
+    DATA_TYPE_OUT = 1u << 4,
+    DATA_TYPE_REF = 1u << 5,
+    DATA_TYPE_DYNAMIC = 1u << 6,
+    DATA_TYPE_ELLIPSIS = 1u << 7,
+    DATA_TYPE_ITERATOR = 1u << 8,
+};
+
+} // namespace sorvane
+
+struct _SorvaneDataTypePrivate {
+    SorvaneSymbol *symbol = nullptr;      // not owned; cleared by the symbol's teardown
+    char *type_name = nullptr;            // owned; the reduced written name
+    char *name = nullptr;                 // owned copy; the variable or parameter name
+    sorvane::DataTypeRare *rare_ = nullptr; // owned; see above
+    std::uint16_t flags = 0;
+
+    _SorvaneDataTypePrivate() noexcept = default;
+    _SorvaneDataTypePrivate(const _SorvaneDataTypePrivate &) = delete;
+    _SorvaneDataTypePrivate &operator=(const _SorvaneDataTypePrivate &) = delete;
+    ~_SorvaneDataTypePrivate();
+
+    bool has(sorvane::DataTypeFlag f) const noexcept { return (flags & f) != 0; }
+    void set(sorvane::DataTypeFlag f, bool on) noexcept {
+        flags = on ? std::uint16_t(flags | f) : std::uint16_t(flags & ~f);
+    }
+
+    const char *default_expression() const noexcept {
+        return rare_ ? rare_->default_expression : nullptr;
+    }
+    ValaList *generic_types() const noexcept { return rare_ ? rare_->generic_types : nullptr; }
+    SorvaneSourceReference *source_reference() const noexcept {
+        return rare_ ? rare_->source_reference : nullptr;
+    }
+    // The side record for writing, created on first use.
+    sorvane::DataTypeRare &rare() noexcept {
+        if (!rare_) rare_ = new sorvane::DataTypeRare();
+        return *rare_;
+    }
+};
+
+namespace sorvane {
+
+struct DataTypeFrameDesc {
+    using Instance = SorvaneDataType;
+    using Class = SorvaneDataTypeClass;
+    using Private = SorvaneDataTypePrivate;
+    static constexpr const char *type_name = "SorvaneDataType";
+    static constexpr const char *type_macro = "SORVANE_TYPE_DATA_TYPE";
+};
+
+using DataTypeFrame = Fundamental<DataTypeFrameDesc>;
+
+} // namespace sorvane

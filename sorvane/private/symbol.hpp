@@ -1,0 +1,157 @@
+// The symbol's private part, shared by the symbol's modules (symbol.cpp,
+// symbol-lookup.cpp, symbol-generics.cpp, symbol-describe.cpp).
+//
+// A model of the GLib, GObject, GIO and GTK bindings holds tens of thousands of
+// symbols, so the private part is kept small: the fields every symbol uses sit in
+// the record itself; those only a few symbols carry (a display name, the signal
+// type, type parameters, specialized copies, the generic parent) sit in a side
+// record that is allocated on the first write. Read them through the accessors
+// below (null when the side record is absent); write them through rare().
+//
+// Owned fields are raw pointers released by the destructor, which the object frame
+// runs when the symbol is finalised (after the teardown has unlinked it).
+#pragma once
+
+#include <cstdint>
+
+#include <glib-object.h>
+#include "sorvane.h"
+
+#include "list.hpp"
+#include "ref.hpp"
+
+namespace sorvane {
+
+struct SymbolRare {
+    char *display_name = nullptr;               // owned copy
+    SorvaneDataType *symbol_type = nullptr;     // owned reference (signals only)
+    ValaList *specialized_symbols = nullptr;    // owns its elements
+    ValaList *generic_type_arguments = nullptr; // owns its elements
+    SorvaneSymbol *generic_parent = nullptr;    // not owned
+
+    SymbolRare() noexcept = default;
+    SymbolRare(const SymbolRare &) = delete;
+    SymbolRare &operator=(const SymbolRare &) = delete;
+    ~SymbolRare();
+};
+
+// Property ids, numbered from 1 in the order of the property table.
+enum SymbolProp : unsigned {
+    SYMBOL_PROP_0,
+    SYMBOL_PROP_PARENT,
+    SYMBOL_PROP_CHILDREN,
+    SYMBOL_PROP_RESOLVED_TARGETS,
+    SYMBOL_PROP_GENERIC_PARENT,
+    SYMBOL_PROP_NAME,
+    SYMBOL_PROP_FULLY_QUALIFIED_NAME,
+    SYMBOL_PROP_RETURN_TYPE,
+    SYMBOL_PROP_MEMBER_TYPE,
+    SYMBOL_PROP_SOURCE_REFERENCES,
+    SYMBOL_PROP_PARAMETERS,
+    SYMBOL_PROP_LOCAL_VARIABLES,
+    SYMBOL_PROP_BASE_TYPES,
+    SYMBOL_PROP_GENERIC_TYPE_ARGUMENTS,
+    SYMBOL_PROP_IS_GENERIC_TYPE_ARGUMENT,
+    SYMBOL_PROP_ACCESS,
+    SYMBOL_PROP_IS_ROOT,
+    SYMBOL_PROP_SYMBOL_TYPE,
+    SYMBOL_PROP_STATIC_CHILD_COUNT,
+    SYMBOL_PROP_CREATION_METHOD_CHILD_COUNT,
+    SYMBOL_PROP_HAS_CHILDREN,
+    SYMBOL_PROP_HAS_RESOLVED_TARGETS,
+    SYMBOL_PROP_HAS_PARAMETERS,
+    SYMBOL_PROP_HAS_GENERIC_TYPE_ARGUMENTS,
+    SYMBOL_PROP_HAS_LOCAL_VARIABLES,
+    SYMBOL_PROP_HAS_BASE_TYPES,
+    SYMBOL_PROP_HAS_SOURCE_REFERENCES,
+    SYMBOL_PROP_HAS_STATIC_CHILD,
+    SYMBOL_PROP_HAS_CREATION_METHOD_CHILD,
+    SYMBOL_PROP_IS_STATIC,
+    SYMBOL_PROP_DESCRIPTION,
+    SYMBOL_PROP_MARKUP_DESCRIPTION,
+    SYMBOL_PROP_INFO,
+    SYMBOL_PROP_DISPLAY_NAME,
+    SYMBOL_PROP_ACCESS_STRING,
+    SYMBOL_PROP_BINDING_STRING,
+    SYMBOL_PROP_HAS_SPECIALIZED_SYMBOLS,
+    SYMBOL_N_PROPS
+};
+
+// The installed specifications, filled by the class initialisation.
+extern GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
+
+} // namespace sorvane
+
+struct _SorvaneSymbolPrivate {
+    SorvaneSymbol *parent = nullptr;          // not owned
+    char *name = nullptr;                     // owned copy; null for the root
+    SorvaneDataType *return_type = nullptr;   // owned reference
+    ValaList *children = nullptr;             // owns its elements
+    ValaList *source_references = nullptr;    // owns its elements
+    ValaList *parameters = nullptr;           // owns its elements (data types)
+    ValaList *local_variables = nullptr;      // owns its elements (data types)
+    ValaList *base_types = nullptr;           // owns its elements (data types)
+    sorvane::SymbolRare *rare_ = nullptr;     // owned; see above
+    std::uint8_t member_type = SORVANE_MEMBER_TYPE_NONE;
+    std::uint8_t access = SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL;
+    bool is_generic_type_argument = false;
+    // Set while the symbol is being finalised: nothing may take a reference on it or
+    // notify its properties any more.
+    bool finalizing = false;
+
+    _SorvaneSymbolPrivate() noexcept = default;
+    _SorvaneSymbolPrivate(const _SorvaneSymbolPrivate &) = delete;
+    _SorvaneSymbolPrivate &operator=(const _SorvaneSymbolPrivate &) = delete;
+    ~_SorvaneSymbolPrivate();
+
+    // Readers of the rarely present fields.
+    const char *display_name() const noexcept { return rare_ ? rare_->display_name : nullptr; }
+    SorvaneDataType *symbol_type() const noexcept { return rare_ ? rare_->symbol_type : nullptr; }
+    ValaList *specialized_symbols() const noexcept {
+        return rare_ ? rare_->specialized_symbols : nullptr;
+    }
+    ValaList *generic_type_arguments() const noexcept {
+        return rare_ ? rare_->generic_type_arguments : nullptr;
+    }
+    SorvaneSymbol *generic_parent() const noexcept {
+        return rare_ ? rare_->generic_parent : nullptr;
+    }
+
+    // The side record for writing, created on first use.
+    sorvane::SymbolRare &rare() noexcept {
+        if (!rare_) rare_ = new sorvane::SymbolRare();
+        return *rare_;
+    }
+    // Releases all owned fields (idempotent).
+    void release() noexcept;
+};
+
+namespace sorvane {
+
+// Notifies a property of a live symbol. A symbol being finalised emits nothing: the
+// object system would take a reference on it to dispatch the notification.
+inline void symbol_notify(SorvaneSymbol *self, SymbolProp prop) noexcept {
+    if (!self->priv->finalizing) g_object_notify_by_pspec(G_OBJECT(self), symbol_pspecs[prop]);
+}
+
+// True for a symbol whose binding has the static bit.
+inline bool symbol_is_static(const SorvaneSymbol *self) noexcept {
+    return (self->binding & SORVANE_MEMBER_BINDING_STATIC) != 0;
+}
+
+// Element functions of the owning symbol lists (children, type parameters, copies).
+ValaList *new_symbol_list() noexcept;
+// Element functions of the owning data-type lists (parameters, variables, base types).
+ValaList *new_data_type_list() noexcept;
+
+} // namespace sorvane
+
+// Internal operations of the symbol, shared by its modules.
+
+// Renames the symbol (generic specialisation); notifies "name".
+void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept;
+// Shares `value` as the symbol's own type (copying); takes a reference, no notification.
+void sorvane_symbol_set_symbol_type(SorvaneSymbol *self, SorvaneDataType *value) noexcept;
+// Clears every binding of the symbol's data types to `target`.
+void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self,
+                                                SorvaneSymbol *target) noexcept;

@@ -1,0 +1,489 @@
+// Binds the using directives and the data types of the code model to the symbols they
+// name, and specializes generic types written with concrete arguments.
+//
+// A run is driven by the code DOM's unresolved list. Every name goes through the symbol
+// table by key: the whole name first, then part by part through the enclosing generic
+// parameters, the enclosing types and namespaces, the file's using directives and GLib.
+//
+// Erroneous sources are common in an editor (the user is typing), so every recursion here
+// is guarded: a symbol is never visited again while its own visit is running (a field
+// whose type names itself through a dotted path), a generic symbol is never specialized
+// again while its own specialization is running (generic base types deriving from each
+// other), and the nesting of both is capped so that no chain can exhaust the stack.
+#include "sorvane.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "private/check.hpp"
+#include "private/fundamental.hpp"
+#include "private/list.hpp"
+#include "private/ref.hpp"
+
+using namespace sorvane;
+
+namespace sorvane {
+SORVANE_REF_TRAITS(SorvaneCodeDom, sorvane_code_dom_ref, sorvane_code_dom_unref);
+SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
+}
+
+struct _SorvaneSymbolResolverPrivate {
+    Ref<SorvaneCodeDom> codedom;
+};
+
+namespace {
+
+struct SymbolResolverFrame {
+    using Instance = SorvaneSymbolResolver;
+    using Class = SorvaneSymbolResolverClass;
+    using Private = SorvaneSymbolResolverPrivate;
+    static constexpr const char *type_name = "SorvaneSymbolResolver";
+    static constexpr const char *type_macro = "SORVANE_TYPE_SYMBOL_RESOLVER";
+};
+
+using Frame = Fundamental<SymbolResolverFrame>;
+
+SorvaneSymbol *void_symbol() noexcept { return reinterpret_cast<SorvaneSymbol *>(sorvane_symbol_VOID); }
+
+bool unresolved(SorvaneDataType *type) noexcept { return sorvane_data_type_get_unresolved(type); }
+
+bool has_type_arguments(SorvaneDataType *type) noexcept {
+    return sorvane_data_type_get_has_generic_types(type) &&
+           list_size(sorvane_data_type_get_generic_types(type)) > 0;
+}
+
+// A type written with type arguments (Gee.List<string>): the "<" marks it generic, so it
+// never counts as unresolved and stays off the unresolved list's books. It is bound all
+// the same when the name resolves, so that its members and its element type can be
+// completed; a type that only names a type parameter (T) has no arguments and stays as it is.
+bool unbound_with_arguments(SorvaneDataType *type) noexcept {
+    return sorvane_data_type_get_type_name(type) && !sorvane_data_type_get_symbol(type) &&
+           sorvane_data_type_get_is_generic(type) && has_type_arguments(type);
+}
+
+bool needs_binding(SorvaneDataType *type) noexcept {
+    return unresolved(type) || unbound_with_arguments(type);
+}
+
+std::string fqn_of(SorvaneSymbol *symbol) {
+    GStr fqn(sorvane_symbol_get_fully_qualified_name(symbol));
+    return fqn ? std::string(fqn.get()) : std::string();
+}
+
+bool is_scope_kind(SorvaneMemberType type) noexcept {
+    return type == SORVANE_MEMBER_TYPE_CLASS || type == SORVANE_MEMBER_TYPE_NAMESPACE ||
+           type == SORVANE_MEMBER_TYPE_INTERFACE || type == SORVANE_MEMBER_TYPE_STRUCT;
+}
+
+// Links `referrer` (the symbol whose data type was bound) to `target`, so that the
+// target's teardown unbinds the referrer's data types and no pointer outlives it.
+void record(SorvaneSymbol *target, SorvaneSymbol *referrer) noexcept {
+    if (!target || !referrer || target == referrer || target == void_symbol()) return;
+    sorvane_symbol_add_resolved_target(target, referrer);
+}
+
+// A chain of nested visits and specializations deeper than this is left unresolved for
+// the run; real code nests a handful of levels.
+constexpr int max_nesting = 200;
+
+class Run {
+public:
+    explicit Run(SorvaneCodeDom *codedom) noexcept
+        : codedom_(codedom), root_(sorvane_code_dom_get_root(codedom)) {}
+
+    bool visit_symbol(SorvaneSymbol *symbol);
+
+private:
+    struct Nesting {
+        explicit Nesting(Run &run) noexcept : run_(run) { ++run_.nesting_; }
+        ~Nesting() { --run_.nesting_; }
+        Run &run_;
+    };
+
+    SorvaneSymbol *lookup_key(const char *key) noexcept {
+        return static_cast<SorvaneSymbol *>(
+            vala_map_get(reinterpret_cast<ValaMap *>(codedom_->symbols), key));
+    }
+    SorvaneSymbol *lookup_key(const std::string &key) noexcept { return lookup_key(key.c_str()); }
+
+    void bind(SorvaneSymbol *symbol, SorvaneDataType *type, bool *all);
+    void bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, bool *all);
+    SorvaneSymbol *resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
+                                SorvaneSymbol *owner, SorvaneSymbol **member = nullptr);
+    SorvaneSymbol *resolve_type_name(SorvaneSymbol *symbol, const char *type_name,
+                                     SorvaneSymbol **member);
+    SorvaneSymbol *resolve_type_name_part(SorvaneSymbol *symbol, const char *name);
+    SorvaneSymbol *type_step(SorvaneSymbol *symbol);
+    SorvaneSymbol *specialize_generic_symbol(SorvaneDataType *type, SorvaneSymbol *symbol);
+
+    SorvaneCodeDom *codedom_;
+    SorvaneSymbol *root_;
+    std::unordered_set<SorvaneSymbol *> visiting_;
+    std::vector<std::string> specializing_;
+    int nesting_ = 0;
+};
+
+bool Run::visit_symbol(SorvaneSymbol *symbol) {
+    // A visit already running further up the stack: its data types are being bound right
+    // now, and asking again would only loop.
+    if (visiting_.count(symbol) || nesting_ >= max_nesting) return false;
+    visiting_.insert(symbol);
+    Nesting nesting(*this);
+
+    bool all = true;
+    for (SorvaneDataType *type : view<SorvaneDataType>(sorvane_symbol_get_base_types(symbol)))
+        bind(symbol, type, &all);
+    if (SorvaneDataType *type = sorvane_symbol_get_return_type(symbol)) bind(symbol, type, &all);
+    for (SorvaneDataType *type : view<SorvaneDataType>(sorvane_symbol_get_parameters(symbol)))
+        bind(symbol, type, &all);
+    for (SorvaneDataType *type :
+         view<SorvaneDataType>(sorvane_symbol_get_local_variables(symbol)))
+        bind_local_variable(symbol, type, &all);
+
+    visiting_.erase(symbol);
+    return all;
+}
+
+void Run::bind(SorvaneSymbol *symbol, SorvaneDataType *type, bool *all) {
+    if (unresolved(type)) {
+        sorvane_data_type_set_symbol(type, resolve_type(symbol, type, symbol));
+        *all = *all && !unresolved(type);
+    } else if (unbound_with_arguments(type)) {
+        // Bound where the name resolves, but what it counts as stays as it was.
+        sorvane_data_type_set_symbol(type, resolve_type(symbol, type, symbol));
+    }
+}
+
+void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, bool *all) {
+    if (!unresolved(variable)) {
+        if (unbound_with_arguments(variable))
+            sorvane_data_type_set_symbol(variable, resolve_type(symbol, variable, symbol));
+        return;
+    }
+    // A variable whose path ends at a member holding a generic container (a method
+    // returning Gee.List<Item>) keeps that member, so that the container's name, or for
+    // a foreach its element type, can be taken from the member's type below.
+    SorvaneSymbol *member = nullptr;
+    SorvaneSymbol *resolved = resolve_type(symbol, variable, symbol, &member);
+    if (member && resolved != member) {
+        record(member, symbol);
+        resolved = member;
+    }
+    sorvane_data_type_set_symbol(variable, resolved);
+    if (resolved) {
+        if (SorvaneDataType *rt = sorvane_symbol_get_return_type(resolved)) {
+            sorvane_data_type_set_type_name(variable, sorvane_data_type_get_type_name(rt));
+            if (sorvane_data_type_get_is_iterator(variable)) {
+                ValaList *generics = sorvane_data_type_get_generic_types(rt);
+                if (list_size(generics) == 1) {
+                    SorvaneDataType *item = list_at<SorvaneDataType>(generics, 0);
+                    sorvane_data_type_set_type_name(variable,
+                                                    sorvane_data_type_get_type_name(item));
+                    SorvaneSymbol *element = sorvane_data_type_get_symbol(item);
+                    sorvane_data_type_set_symbol(variable, element);
+                    record(element, symbol);
+                }
+            }
+        }
+    }
+    *all = *all && !unresolved(variable);
+}
+
+// The symbol `type`, written inside `symbol`, denotes (borrowed: every symbol returned is
+// held by the model's tree or by its generic symbol's copies). `owner` is the symbol that
+// holds the data type; it differs from `symbol` for type arguments, which are looked up
+// from the container. `member`, when given, receives the member a dotted path ends at if
+// that member's type is written with type arguments.
+SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
+                                 SorvaneSymbol *owner, SorvaneSymbol **member) {
+    const char *type_name = sorvane_data_type_get_type_name(type);
+    if (type_name == nullptr) {
+        SORVANE_FAIL_CHECK("resolve_type", "type_name != NULL");
+        return nullptr;
+    }
+    SorvaneSymbol *result = resolve_type_name(symbol, type_name, member);
+    if (!result && std::strchr(type_name, '.')) {
+        SorvaneSymbol *entry = lookup_key(type_name);
+        if (entry && entry != symbol) result = entry;
+    }
+    if (!result) return nullptr;
+
+    if (has_type_arguments(type)) {
+        ValaList *generics = sorvane_data_type_get_generic_types(type);
+        ValaList *arguments = sorvane_symbol_get_generic_type_arguments(result);
+        if (arguments && list_size(arguments) == list_size(generics)) {
+            for (int i = 0; i < list_size(generics); i++) {
+                SorvaneSymbol *argument = list_at<SorvaneSymbol>(arguments, i);
+                GStr fqn(sorvane_symbol_get_fully_qualified_name(argument));
+                const char *argument_name = fqn ? fqn.get() : sorvane_symbol_get_name(argument);
+                if (g_strcmp0(sorvane_data_type_get_type_name(list_at<SorvaneDataType>(generics, i)),
+                              argument_name) != 0) {
+                    result = specialize_generic_symbol(type, result);
+                    break;
+                }
+            }
+            // The type arguments themselves are bound too, after the copy took them over
+            // (the copy shares these objects), and from where they are written.
+            for (SorvaneDataType *g : view<SorvaneDataType>(generics))
+                if (needs_binding(g)) sorvane_data_type_set_symbol(g, resolve_type(owner, g, owner));
+        } else {
+            for (SorvaneDataType *g : view<SorvaneDataType>(generics)) {
+                if (!needs_binding(g)) continue;
+                SorvaneSymbol *found = unresolved(g) ? resolve_type(result, g, owner) : nullptr;
+                if (found) {
+                    record(found, owner);
+                } else if (owner != result) {
+                    // Names the container cannot see are looked up where they are written.
+                    found = resolve_type(owner, g, owner);
+                }
+                sorvane_data_type_set_symbol(g, found);
+            }
+        }
+    }
+
+    if (result != void_symbol()) record(result, symbol);
+    return result;
+}
+
+SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_name,
+                                      SorvaneSymbol **member) {
+    if (member) *member = nullptr;
+    if (std::strcmp(type_name, "void") == 0 || std::strcmp(type_name, "...") == 0)
+        return symbol == void_symbol() ? nullptr : void_symbol();
+
+    // Remembers the last member of the path when its type carries type arguments.
+    auto note_member = [&](SorvaneSymbol *x) {
+        if (!member || sorvane_symbol_get_member_type(x) == SORVANE_MEMBER_TYPE_DELEGATE) return;
+        SorvaneDataType *held = sorvane_symbol_get_symbol_type(x);
+        *member = held && has_type_arguments(held) ? x : nullptr;
+    };
+
+    SorvaneSymbol *candidate = nullptr;
+    if (SorvaneSymbol *entry = lookup_key(type_name); entry && entry != symbol) {
+        note_member(entry);
+        candidate = type_step(entry);
+    } else {
+        gchar **parts = g_strsplit(type_name, ".", -1);
+        SorvaneSymbol *current = symbol;
+        for (gchar **part = parts; *part; part++) {
+            current = resolve_type_name_part(current, *part);
+            if (!current) break;
+            if (!part[1]) note_member(current);
+            current = type_step(current);
+            if (!current) break;
+        }
+        g_strfreev(parts);
+        candidate = current ? type_step(current) : nullptr;
+    }
+    if (member && *member) candidate = *member;
+    return candidate == symbol ? nullptr : candidate;
+}
+
+SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *name) {
+    // 1. Generic parameters in scope.
+    for (SorvaneSymbol *s = symbol; s && s != root_; s = sorvane_symbol_get_parent(s)) {
+        const char *s_name = sorvane_symbol_get_name(s);
+        if (s_name && s_name[0] == '!') continue;
+        for (SorvaneSymbol *argument :
+             view<SorvaneSymbol>(sorvane_symbol_get_generic_type_arguments(s))) {
+            GStr fqn(sorvane_symbol_get_fully_qualified_name(argument));
+            if (g_strcmp0(fqn.get(), name) == 0) return argument;
+        }
+    }
+    // 2. Enclosing types and namespaces, innermost first.
+    for (SorvaneSymbol *s = symbol; s && s != root_; s = sorvane_symbol_get_parent(s)) {
+        if (!is_scope_kind(sorvane_symbol_get_member_type(s))) continue;
+        GStr key(g_strdup_printf("%s.%s", GStr(sorvane_symbol_get_fully_qualified_name(s)).get(),
+                                 name));
+        SorvaneSymbol *entry = lookup_key(key.get());
+        if (entry && entry != symbol) return entry;
+    }
+    // 3. Using directives of the files that declare the symbol.
+    for (SorvaneSourceReference *reference :
+         view<SorvaneSourceReference>(sorvane_symbol_get_source_references(symbol))) {
+        SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
+        if (!file || !sorvane_source_file_get_has_using_directives(file)) continue;
+        for (SorvaneDataType *directive :
+             view<SorvaneDataType>(sorvane_source_file_get_using_directives(file))) {
+            if (unresolved(directive)) continue;
+            GStr key(g_strdup_printf("%s.%s", sorvane_data_type_get_type_name(directive), name));
+            SorvaneSymbol *entry = lookup_key(key.get());
+            if (entry && entry != symbol) return entry;
+        }
+    }
+    // 4. GLib, which every file sees.
+    GStr key(g_strdup_printf("GLib.%s", name));
+    SorvaneSymbol *entry = lookup_key(key.get());
+    return entry && entry != symbol ? entry : nullptr;
+}
+
+// A field, property, variable or method in a dotted path stands for the type it holds or
+// returns, so that the next part is looked up inside that type.
+//
+// A delegate is a type whose return type describes its calls, not what it holds: a
+// parameter of type GLib.Func is the delegate, not void.
+SorvaneSymbol *Run::type_step(SorvaneSymbol *symbol) {
+    if (sorvane_symbol_get_member_type(symbol) == SORVANE_MEMBER_TYPE_DELEGATE) return symbol;
+    SorvaneDataType *type = sorvane_symbol_get_symbol_type(symbol);
+    if (!type) return symbol;
+    if (needs_binding(type)) visit_symbol(symbol);
+    return sorvane_data_type_get_symbol(type);
+}
+
+SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymbol *symbol) {
+    std::string name = fqn_of(symbol);
+    // Specializing a symbol while its own specialization runs further up the stack means
+    // its generic base types lead back to it: the copy would never be finished.
+    for (const std::string &running : specializing_) {
+        if (running == name) {
+            GStr description(sorvane_symbol_get_description(symbol));
+            g_critical("symbolresolver:317: Skipping same name reference cycle: %s",
+                       description.get());
+            return symbol;
+        }
+    }
+    if (nesting_ >= max_nesting) return symbol;
+    Nesting nesting(*this);
+    specializing_.push_back(name);
+
+    Ref<SorvaneSymbol> copy = adopt(sorvane_symbol_copy(symbol));
+    visit_symbol(copy.get());
+    sorvane_symbol_specialize_generic_symbol(copy.get(), sorvane_data_type_get_generic_types(type));
+    visit_symbol(copy.get());
+
+    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(copy.get()))) {
+        if (unresolved(base)) continue;
+        SorvaneSymbol *target = sorvane_data_type_get_symbol(base);
+        if (!target || !sorvane_symbol_get_has_generic_type_arguments(target)) continue;
+        if (target == symbol) {
+            GStr description(sorvane_symbol_get_description(symbol));
+            g_critical("symbolresolver:313: Skipping same instance reference cycle: %s %s",
+                       description.get(), sorvane_data_type_get_type_name(base));
+        } else if (fqn_of(target) == name) {
+            GStr description(sorvane_symbol_get_description(target));
+            g_critical("symbolresolver:317: Skipping same name reference cycle: %s",
+                       description.get());
+        } else {
+            SorvaneSymbol *specialized = specialize_generic_symbol(type, target);
+            sorvane_data_type_set_symbol(base, specialized);
+            // The copy now refers to the new specialization: link them, so the copy is
+            // unbound when that specialization goes.
+            record(specialized, copy.get());
+        }
+    }
+
+    sorvane_symbol_add_specialized_symbol(symbol, copy.get());
+    specializing_.pop_back();
+    return copy.get();
+}
+
+// A namespace that goes away (its last file removed) clears the directives bound to it;
+// a directive holds no link the symbol's teardown would follow.
+void directive_target_gone(gpointer data, GObject *) noexcept {
+    auto *directive = static_cast<SorvaneDataType *>(data);
+    sorvane_data_type_set_symbol(directive, nullptr);
+    sorvane_data_type_unref(directive);
+}
+
+void resolve_using_directives(SorvaneCodeDom *codedom) {
+    if (!sorvane_code_dom_get_has_source_files(codedom)) return;
+    for (SorvaneSourceFile *file :
+         view<SorvaneSourceFile>(sorvane_code_dom_get_source_files(codedom))) {
+        if (!sorvane_source_file_get_has_using_directives(file)) continue;
+        for (SorvaneDataType *directive :
+             view<SorvaneDataType>(sorvane_source_file_get_using_directives(file))) {
+            if (!unresolved(directive)) continue;
+            const char *type_name = sorvane_data_type_get_type_name(directive);
+            SorvaneSymbol *target = sorvane_code_dom_lookup(codedom, type_name);
+            if (target) {
+                sorvane_data_type_set_symbol(directive, target);
+                g_object_weak_ref(G_OBJECT(target), directive_target_gone,
+                                  sorvane_data_type_ref(directive));
+                g_object_unref(target);
+            } else {
+                g_message("symbolresolver:54: file %s - can't resolve using directive: %s",
+                          sorvane_source_file_get_filename(file), type_name);
+            }
+        }
+    }
+}
+
+// The first unresolved data type of a leftover symbol, for the report.
+GStr leftover_detail(SorvaneSymbol *symbol) {
+    SorvaneDataType *own = sorvane_symbol_get_symbol_type(symbol);
+    if (own && unresolved(own))
+        return GStr(g_strdup_printf("symbol_type: %s", sorvane_data_type_get_type_name(own)));
+    struct {
+        ValaList *list;
+        const char *format;
+    } lists[] = {
+        {sorvane_symbol_get_parameters(symbol), "parameter: %s"},
+        {sorvane_symbol_get_local_variables(symbol), "variable: %s"},
+        {sorvane_symbol_get_base_types(symbol), "base_type: %s"},
+    };
+    for (const auto &entry : lists)
+        for (SorvaneDataType *type : view<SorvaneDataType>(entry.list))
+            if (unresolved(type))
+                return GStr(g_strdup_printf(entry.format, sorvane_data_type_get_type_name(type)));
+    return nullptr;
+}
+
+void report_leftovers(ValaList *unresolved_symbols) {
+    int n = MIN(list_size(unresolved_symbols), 5);
+    if (n == 0) return;
+    sorvane_utils_trace("symbolresolver:68: (symbol resolver): dumping first %d", n);
+    for (int i = 0; i < n; i++) {
+        SorvaneSymbol *symbol = list_at<SorvaneSymbol>(unresolved_symbols, i);
+        ValaList *references = sorvane_symbol_get_source_references(symbol);
+        SorvaneSourceReference *reference =
+            list_size(references) > 0 ? list_at<SorvaneSourceReference>(references, 0) : nullptr;
+        SorvaneSourceFile *file = reference ? sorvane_source_reference_get_file(reference) : nullptr;
+        GStr name(sorvane_symbol_get_fully_qualified_name(symbol));
+        GStr detail = leftover_detail(symbol);
+        sorvane_utils_trace("symbolresolver:111: \tname: %s %s (%s, line %d)", name.get(),
+                            detail.get(), file ? sorvane_source_file_get_filename(file) : nullptr,
+                            reference ? sorvane_source_reference_get_first_line(reference) : 0);
+    }
+}
+
+} // namespace
+
+SORVANE_FUNDAMENTAL_DEFINE(Frame, sorvane_symbol_resolver, sorvane_, symbol_resolver)
+
+SorvaneSymbolResolver *sorvane_symbol_resolver_construct(GType object_type) {
+    return Frame::create(object_type);
+}
+
+SorvaneSymbolResolver *sorvane_symbol_resolver_new(void) {
+    return sorvane_symbol_resolver_construct(SORVANE_TYPE_SYMBOL_RESOLVER);
+}
+
+void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom *codedom) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(codedom != NULL);
+    self->priv->codedom = Ref<SorvaneCodeDom>::retain(codedom);
+
+    resolve_using_directives(codedom);
+
+    ValaList *list = codedom->unresolved_symbols;
+    if (list_size(list) == 0) return;
+    sorvane_utils_trace("symbolresolver:62: (symbol resolver): symbols to resolve %d",
+                        list_size(list));
+
+    Run run(codedom);
+    std::vector<SorvaneSymbol *> done;
+    const int size = list_size(list);
+    for (int i = 0; i < size && i < list_size(list); i++) {
+        SorvaneSymbol *symbol = list_at<SorvaneSymbol>(list, i);
+        if (run.visit_symbol(symbol)) done.push_back(symbol);
+    }
+    for (SorvaneSymbol *symbol : done)
+        vala_collection_remove(reinterpret_cast<ValaCollection *>(list), symbol);
+
+    sorvane_utils_trace("symbolresolver:64: (symbol resolver): unresolved symbol after resolve "
+                        "process %d",
+                        list_size(list));
+    report_leftovers(list);
+}

@@ -1,0 +1,152 @@
+// Parsing sources and merging them into a code DOM, for the merger's suites.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glib/gstdio.h>
+#include <sorvane/sorvane.h>
+
+namespace merge {
+
+inline int size(ValaList *list) {
+    return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0;
+}
+
+// Borrowed element of a list of the model (owning or not) or of libvala.
+template <typename T> T *at(ValaList *list, int i) {
+    return static_cast<T *>(reinterpret_cast<ValaArrayList *>(list)->_items[i]);
+}
+
+// One parsed source: text in memory (or a file on disk when `text` is null).
+struct Parsed {
+    SorvaneParseResult *result = nullptr;
+    Parsed(const std::string &path, const char *text, bool is_glib = false) {
+        SorvaneSourceItem *item = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
+        if (text) item->content = g_strdup(text);
+        item->is_glib = is_glib;
+        SorvaneParser *parser = sorvane_parser_new_with_source(item);
+        result = sorvane_parser_parse(parser);
+        g_object_unref(parser);
+        sorvane_source_item_unref(item);
+    }
+    ~Parsed() { vala_report_unref(result); }
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+    ValaSourceFile *file() const {
+        ValaList *files = vala_code_context_get_source_files(result->context);
+        return size(files) > 0 ? at<ValaSourceFile>(files, 0) : nullptr;
+    }
+};
+
+// Runs one merge to its end, counting the main-loop iterations it took.
+struct MergeRun {
+    bool done = false;
+    int idles = 0;
+    bool done_inside_call = false;
+
+    static void on_done(GObject *, GAsyncResult *res, gpointer data) {
+        auto *run = static_cast<std::pair<MergeRun *, SorvaneAstMerger *> *>(data);
+        sorvane_ast_merger_merge_vala_context_finish(run->second, res);
+        run->first->done = true;
+    }
+
+    void operator()(SorvaneAstMerger *merger, const Parsed &parsed, bool edited = false,
+                    const std::function<void(int)> &between = nullptr) {
+        std::pair<MergeRun *, SorvaneAstMerger *> data{this, merger};
+        sorvane_ast_merger_merge_vala_context(merger, parsed.file(), parsed.result->context,
+                                              parsed.result->is_glib, edited, on_done, &data);
+        done_inside_call = done;
+        if (between) between(0);
+        while (!done) {
+            g_main_context_iteration(nullptr, TRUE);
+            ++idles;
+            if (between && !done) between(idles);
+        }
+    }
+};
+
+// Merges sources one after the other into `codedom`.
+inline void merge_into(SorvaneCodeDom *codedom, const Parsed &parsed, bool edited = false) {
+    SorvaneAstMerger *merger = sorvane_ast_merger_new(codedom);
+    MergeRun run;
+    run(merger, parsed, edited);
+    vala_code_visitor_unref(merger);
+}
+
+// A code DOM holding the merged sources, dropped at the end of the test. The sources
+// are written to a directory of their own too: a source file of the model reads its
+// modification time from disk.
+struct Model {
+    SorvaneCodeDom *codedom = sorvane_code_dom_new();
+    std::string dir;
+    std::vector<std::string> written;
+    Model() {
+        gchar *made = g_dir_make_tmp("merger-XXXXXX", nullptr);
+        dir = made;
+        g_free(made);
+    }
+    ~Model() {
+        sorvane_code_dom_unref(codedom);
+        for (const auto &f : written) g_remove(f.c_str());
+        g_rmdir(dir.c_str());
+    }
+    Model(const Model &) = delete;
+    Model &operator=(const Model &) = delete;
+
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    // Writes the file and returns its path.
+    std::string write(const std::string &name, const char *text) {
+        std::string p = path(name);
+        g_file_set_contents(p.c_str(), text, -1, nullptr);
+        written.push_back(p);
+        return p;
+    }
+    void add(const std::string &name, const char *text, bool edited = false) {
+        Parsed parsed(write(name, text), text);
+        merge_into(codedom, parsed, edited);
+    }
+    // The symbol of a fully qualified name (borrowed; the model keeps it).
+    SorvaneSymbol *operator[](const std::string &fqn) const {
+        SorvaneSymbol *s = sorvane_code_dom_lookup(codedom, fqn.c_str());
+        if (s) g_object_unref(s);
+        return s;
+    }
+    SorvaneSymbol *root() const { return sorvane_code_dom_get_root(codedom); }
+};
+
+inline std::string str(const char *s) { return s ? s : "(null)"; }
+
+// Child of `parent` by name, borrowed.
+inline SorvaneSymbol *child(SorvaneSymbol *parent, const char *name, int nth = 0) {
+    ValaList *children = parent ? sorvane_symbol_get_children(parent) : nullptr;
+    for (int i = 0; i < size(children); ++i) {
+        auto *c = at<SorvaneSymbol>(children, i);
+        if (str(sorvane_symbol_get_name(c)) == name && nth-- == 0) return c;
+    }
+    return nullptr;
+}
+
+inline std::vector<std::string> child_names(SorvaneSymbol *parent) {
+    std::vector<std::string> out;
+    ValaList *children = parent ? sorvane_symbol_get_children(parent) : nullptr;
+    for (int i = 0; i < size(children); ++i)
+        out.push_back(str(sorvane_symbol_get_name(at<SorvaneSymbol>(children, i))));
+    return out;
+}
+
+// The symbol's source reference in `filename` (borrowed).
+inline SorvaneSourceReference *span(SorvaneSymbol *symbol, const char *filename) {
+    return symbol ? sorvane_symbol_lookup_source_reference_filename(symbol, filename) : nullptr;
+}
+
+inline SorvaneDataType *local(SorvaneSymbol *scope, const char *name) {
+    SorvaneDataType *dt = scope ? sorvane_symbol_lookup_local_variable(scope, name) : nullptr;
+    if (dt) sorvane_data_type_unref(dt);
+    return dt;
+}
+
+} // namespace merge
