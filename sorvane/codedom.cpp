@@ -28,10 +28,6 @@
 
 using namespace sorvane;
 
-namespace sorvane {
-SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
-SORVANE_REF_TRAITS(SorvaneSourceFile, sorvane_source_file_ref, sorvane_source_file_unref);
-} // namespace sorvane
 
 namespace {
 

@@ -15,12 +15,6 @@
 
 using namespace sorvane;
 
-namespace sorvane {
-SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
-SORVANE_REF_TRAITS(SorvaneSourceReference, sorvane_source_reference_ref,
-                   sorvane_source_reference_unref);
-SORVANE_REF_TRAITS(SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref);
-} // namespace sorvane
 
 struct _SorvaneSourceFilePrivate {
     GStr filename;

@@ -24,10 +24,6 @@
 
 using namespace sorvane;
 
-namespace sorvane {
-SORVANE_REF_TRAITS(SorvaneCodeDom, sorvane_code_dom_ref, sorvane_code_dom_unref);
-SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
-}
 
 struct _SorvaneSymbolResolverPrivate {
     Ref<SorvaneCodeDom> codedom;

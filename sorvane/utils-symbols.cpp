@@ -11,9 +11,6 @@
 
 using namespace sorvane;
 
-namespace sorvane {
-SORVANE_REF_TRAITS(SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref);
-}
 
 namespace {
 

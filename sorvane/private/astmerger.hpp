@@ -11,14 +11,6 @@
 
 namespace sorvane {
 
-// The model's own families, held by the merger.
-SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
-SORVANE_REF_TRAITS(SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref);
-SORVANE_REF_TRAITS(SorvaneSourceFile, sorvane_source_file_ref, sorvane_source_file_unref);
-SORVANE_REF_TRAITS(SorvaneSourceReference, sorvane_source_reference_ref,
-                   sorvane_source_reference_unref);
-SORVANE_REF_TRAITS(SorvaneCodeDom, sorvane_code_dom_ref, sorvane_code_dom_unref);
-
 struct MergeRun;
 
 } // namespace sorvane

@@ -134,4 +134,17 @@ SORVANE_CODE_NODE_REF_TRAITS(ValaUsingDirective);
 SORVANE_CODE_NODE_REF_TRAITS(ValaUnresolvedSymbol);
 SORVANE_CODE_NODE_REF_TRAITS(ValaDataType);
 
+// libsorvane's own classes.
+SORVANE_REF_TRAITS(SorvaneSymbol, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneParser, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneCompletionEngine, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneParseResult, vala_report_ref, vala_report_unref);
+SORVANE_REF_TRAITS(SorvaneAstMerger, vala_code_visitor_ref, vala_code_visitor_unref);
+SORVANE_REF_TRAITS(SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref);
+SORVANE_REF_TRAITS(SorvaneSourceItem, sorvane_source_item_ref, sorvane_source_item_unref);
+SORVANE_REF_TRAITS(SorvaneSourceReference, sorvane_source_reference_ref, sorvane_source_reference_unref);
+SORVANE_REF_TRAITS(SorvaneSourceFile, sorvane_source_file_ref, sorvane_source_file_unref);
+SORVANE_REF_TRAITS(SorvaneCodeDom, sorvane_code_dom_ref, sorvane_code_dom_unref);
+SORVANE_REF_TRAITS(SorvaneSymbolResolver, sorvane_symbol_resolver_ref, sorvane_symbol_resolver_unref);
+
 } // namespace sorvane
