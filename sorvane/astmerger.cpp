@@ -589,11 +589,13 @@ void sorvane_ast_merger_merge_vala_context(SorvaneAstMerger *self, ValaSourceFil
     priv->vala_symbol_fqn.reset();
     priv->current_type = nullptr;
     priv->current = Ref<SorvaneSymbol>::retain(sorvane_code_dom_get_root(priv->codedom.get()));
+    // Reading the text may report through the current context (a directory given as a
+    // file cannot be mapped), so the tree's own context is current from here on.
+    ContextScope scope(context);
     priv->text = vala_source_file_get_mapped_contents(source);
     priv->text_length = priv->text ? vala_source_file_get_mapped_length(source) : 0;
     priv->genie = g_str_has_suffix(filename, ".gs");
 
-    ContextScope scope(context);
     priv->source_file = adopt(sorvane_code_dom_add_source_file(priv->codedom.get(), filename));
     for (auto *directive : view<ValaUsingDirective>(vala_source_file_get_current_using_directives(source))) {
         ValaSymbol *ns = vala_using_directive_get_namespace_symbol(directive);

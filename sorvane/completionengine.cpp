@@ -465,7 +465,6 @@ void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
     SorvaneCompletionEngine *self = task_engine(task);
     SorvaneParseResult *result = step->result.get();
     sorvane_ast_merger_merge_vala_context_finish(step->merger.get(), res);
-    vala_code_context_pop();
     // The syntax tree is no longer needed once it is in the code DOM.
     if (ValaCodeContext *context = std::exchange(result->context, nullptr))
         vala_code_context_unref(context);
@@ -504,11 +503,6 @@ void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, 
         complete(task);
         return;
     }
-    // libvala's tree classes look up the current code context while the merger walks
-    // them (property accessors, for one), so the tree's own context stays current from
-    // the first slice to the last. Every context is set up alike, so when two engines
-    // merge at once and their slices interleave, either one answers for both.
-    vala_code_context_push(result->context);
     sorvane_ast_merger_merge_vala_context(step->merger.get(), s, result->context, result->is_glib,
                                           result->is_edited, on_ast_merged, task);
 }
