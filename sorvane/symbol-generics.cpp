@@ -235,6 +235,10 @@ void sorvane_symbol_specialize_generic_symbol(SorvaneSymbol *self, ValaList *typ
         sorvane::GStr key(sorvane_symbol_get_fully_qualified_name(argument));
         const char *generic_type_name = key ? key.get() : argument->priv->name;
         resolve_generic_type(self, generic_type_name, type);
+        // The merger writes a type parameter as the source does, by its plain name
+        // ("G", not "Demo.Bag.G"), so members typed by it are found under that name too.
+        if (type && argument->priv->name && g_strcmp0(argument->priv->name, generic_type_name) != 0)
+            resolve_generic_type(self, argument->priv->name, type);
         // resolve_generic_type has reported a missing type; there is nothing to
         // rename the parameter to.
         if (!type) continue;

@@ -210,6 +210,11 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
         ValaList *generics = sorvane_data_type_get_generic_types(type);
         ValaList *arguments = sorvane_symbol_get_generic_type_arguments(result);
         if (arguments && list_size(arguments) == list_size(generics)) {
+            // The type arguments themselves are bound first, from where they are written:
+            // the specialized copy shares these objects as return types and takes their
+            // symbols over for its parameters and variables.
+            for (SorvaneDataType *g : view<SorvaneDataType>(generics))
+                if (needs_binding(g)) sorvane_data_type_set_symbol(g, resolve_type(owner, g, owner));
             for (int i = 0; i < list_size(generics); i++) {
                 SorvaneSymbol *argument = list_at<SorvaneSymbol>(arguments, i);
                 GStr fqn(sorvane_symbol_get_fully_qualified_name(argument));
@@ -220,10 +225,6 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
                     break;
                 }
             }
-            // The type arguments themselves are bound too, after the copy took them over
-            // (the copy shares these objects), and from where they are written.
-            for (SorvaneDataType *g : view<SorvaneDataType>(generics))
-                if (needs_binding(g)) sorvane_data_type_set_symbol(g, resolve_type(owner, g, owner));
         } else {
             for (SorvaneDataType *g : view<SorvaneDataType>(generics)) {
                 if (!needs_binding(g)) continue;
@@ -284,6 +285,9 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
         if (s_name && s_name[0] == '!') continue;
         for (SorvaneSymbol *argument :
              view<SorvaneSymbol>(sorvane_symbol_get_generic_type_arguments(s))) {
+            // Sources name a type parameter plainly ("G"); a qualified name may reach
+            // here from a specialization.
+            if (g_strcmp0(sorvane_symbol_get_name(argument), name) == 0) return argument;
             GStr fqn(sorvane_symbol_get_fully_qualified_name(argument));
             if (g_strcmp0(fqn.get(), name) == 0) return argument;
         }

@@ -241,8 +241,14 @@ TEST(ResolverGenerics, ReturnTypeWithTypeArgumentsIsBoundButCountsAsBefore) {
     // Nothing stays on the list: the type never counted as unresolved.
     EXPECT_EQ(unresolved_count(c.dom.get()), 0);
     EXPECT_FALSE(sorvane_data_type_get_unresolved(c.items_type));
-    // The bindings are linked, so that the targets' teardown unbinds them.
-    EXPECT_EQ(resolved_targets(c.item), (std::vector<SorvaneSymbol *>{c.items}));
+    // The bindings are linked, so that the targets' teardown unbinds them: the writer,
+    // and the specialized copy's type parameter and member that now read Item.
+    std::vector<SorvaneSymbol *> referrers = resolved_targets(c.item);
+    ASSERT_FALSE(referrers.empty());
+    EXPECT_EQ(referrers[0], c.items);
+    for (SorvaneSymbol *r : referrers)
+        if (r != c.items)
+            EXPECT_TRUE(sorvane_symbol_get_parent(r) == bound) << sorvane_symbol_get_name(r);
 }
 
 TEST(ResolverGenerics, ForeachTakesTheElementTypeAndALocalTheContainer) {
@@ -494,6 +500,20 @@ TEST(ResolverFixtures, MethodReturningAGenericContainerAndAForeachOverIt) {
     EXPECT_EQ(sorvane_symbol_get_generic_parent(bag), m["Demo.Bag"]);
     SorvaneDataType *argument = items<SorvaneDataType>(sorvane_data_type_get_generic_types(rt))[0];
     EXPECT_EQ(sorvane_data_type_get_symbol(argument), m["Demo.Item"]);
+    // The copy's members read with the concrete type, so completion goes on through them.
+    SorvaneSymbol *first = merge::child(bag, "first");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(sorvane_data_type_get_symbol(sorvane_symbol_get_return_type(first)), m["Demo.Item"]);
+    SorvaneSymbol *put = merge::child(bag, "put");
+    ASSERT_NE(put, nullptr);
+    auto parameters = items<SorvaneDataType>(sorvane_symbol_get_parameters(put));
+    ASSERT_EQ(parameters.size(), 1u);
+    EXPECT_EQ(sorvane_data_type_get_type_name(parameters[0]), std::string("Item"));
+    EXPECT_EQ(sorvane_data_type_get_symbol(parameters[0]), m["Demo.Item"]);
+    // The generic class itself keeps its type parameter.
+    EXPECT_EQ(sorvane_data_type_get_type_name(
+                  sorvane_symbol_get_return_type(merge::child(m["Demo.Bag"], "first"))),
+              std::string("G"));
 
     SorvaneSymbol *run = m["Demo.Shelf.run"];
     SorvaneDataType *local = merge::local(run, "local");
