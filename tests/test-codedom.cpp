@@ -10,7 +10,7 @@
 
 namespace {
 
-// Files of names that exist on no disk: registering one reports its unreadable time.
+// Files of names that exist on no disk: registering one traces its unreadable time.
 SorvaneSourceFile *register_unsaved(SorvaneCodeDom *dom, const char *name) {
     LogCapture log;
     SourceFilePtr file(sorvane_code_dom_add_source_file(dom, name));

@@ -132,14 +132,9 @@ int count_prefix(const Strings &lines, const std::string &prefix) {
                              [&](const std::string &l) { return l.rfind(prefix, 0) == 0; }));
 }
 
-// Buffers that were never saved have no modification time to read: the code DOM says so
-// with a critical each time it registers one. Those are expected; nothing else is.
-Strings other_criticals(const LogCapture &capture) {
-    Strings out;
-    for (const std::string &c : capture.criticals())
-        if (c.rfind("sourcefile:64: error while updating last modification time", 0) != 0) out.push_back(c);
-    return out;
-}
+// Buffers that were never saved have no modification time to read; that is traced, never
+// a critical, so every critical is unexpected.
+Strings other_criticals(const LogCapture &capture) { return capture.criticals(); }
 
 bool contains(const Strings &lines, const std::string &line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
