@@ -17,4 +17,12 @@ meson test -C build-test --print-errorlogs --num-processes "$jobs"
 ninja -C build-sanitize
 meson test -C build-sanitize --print-errorlogs --num-processes "$jobs"
 
+# ThreadSanitizer on the engine's suite, on request (SORVANE_TSAN=1). GLib's slice
+# allocator hides its own locking from TSan, so plain malloc is used there.
+if [ "${SORVANE_TSAN:-0}" = 1 ]; then
+  [ -f build-tsan/build.ninja ] || meson setup build-tsan -Db_sanitize=thread -Db_lundef=false >/dev/null
+  ninja -C build-tsan
+  G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 meson test -C build-tsan engine --print-errorlogs
+fi
+
 echo "All tests passed, with and without sanitizers."
