@@ -6,4 +6,8 @@ cd "$top"
 bash scripts/deps.sh
 [ -f build-demo/build.ninja ] || meson setup build-demo -Dtests=false >/dev/null
 ninja -C build-demo >/dev/null
-exec build-demo/tools/sorvane parse examples/notes/*.vala examples/notes/*.vapi
+echo "== sorvane parse: the diagnostics of each file"
+build-demo/tools/sorvane parse examples/notes/*.vala examples/notes/*.vapi
+echo
+echo "== sorvane load: the files merged and resolved by a completion engine"
+exec build-demo/tools/sorvane load examples/notes/*.vala examples/notes/*.vapi

@@ -15,6 +15,13 @@ check "summary line" "2 files, 1 errors, 0 warnings" "$(tail -n 1 <<<"$out")"
 check "error line" "bad.vala:2.14-2.14: error: syntax error, expected identifier" \
   "$(grep -o 'bad.vala:.*' <<<"$out")"
 
+out=$("$tool" load "$fixtures/cli/good.vala" 2>/dev/null); status=$?
+check "load status" 0 "$status"
+check "load outline" "$fixtures/cli/good.vala|  public Demo|    public Greeter : GLib.Object" \
+  "$(head -n 3 <<<"$out" | paste -sd '|')"
+check "load summary" "3 files in the model (with the glib bindings)," "$(tail -n 1 <<<"$out" | cut -d" " -f1-9)"
+"$tool" load /nonexistent/file.vala >/dev/null 2>&1; check "load unreadable file" 2 "$?"
+
 "$tool" parse >/dev/null 2>&1; check "missing argument" 2 "$?"
 err=$("$tool" parse /nonexistent/file.vala 2>&1 >/dev/null); status=$?
 check "unreadable file status" 2 "$status"

@@ -1,6 +1,8 @@
 // sorvane: the library's command-line front end.
 //
 //   sorvane parse FILE...    parse each file and print its diagnostics
+//   sorvane load FILE...     load the files into a completion engine and print what each
+//                            declares
 #include <sorvane/sorvane.h>
 
 #include <glib/gstdio.h>
@@ -15,7 +17,9 @@ const char usage_text[] =
     "\n"
     "commands:\n"
     "  parse FILE...   parse each Vala, Genie or .vapi file and print its errors,\n"
-    "                  warnings and notes\n";
+    "                  warnings and notes\n"
+    "  load FILE...    load the files (and the glib bindings) into a completion engine,\n"
+    "                  then print the types and namespaces each file declares\n";
 
 int usage(const char *message) {
     if (message) std::fprintf(stderr, "sorvane: %s\n", message);
@@ -36,16 +40,22 @@ int size_of(ValaList *lines) {
     return vala_collection_get_size(reinterpret_cast<ValaCollection *>(lines));
 }
 
+// Every FILE must be a readable regular file; says which one is not.
+bool readable(const char *command, int argc, char **argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (!g_file_test(argv[i], G_FILE_TEST_IS_REGULAR) || g_access(argv[i], R_OK) != 0) {
+            std::fprintf(stderr, "sorvane: %s: cannot read %s\n", command, argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Syntax errors are output, not failures: the status says only whether every file was
 // read.
 int command_parse(int argc, char **argv) {
     if (argc < 1) return usage("parse: missing FILE argument");
-    for (int i = 0; i < argc; ++i) {
-        if (!g_file_test(argv[i], G_FILE_TEST_IS_REGULAR) || g_access(argv[i], R_OK) != 0) {
-            std::fprintf(stderr, "sorvane: parse: cannot read %s\n", argv[i]);
-            return 2;
-        }
-    }
+    if (!readable("parse", argc, argv)) return 2;
     int errors = 0, warnings = 0;
     for (int i = 0; i < argc; ++i) {
         // Files are read by the library; an explicit kind keeps unusual extensions
@@ -68,12 +78,78 @@ int command_parse(int argc, char **argv) {
     return 0;
 }
 
+bool declares_scope(SorvaneSymbol *symbol) {
+    switch (sorvane_symbol_get_member_type(symbol)) {
+    case SORVANE_MEMBER_TYPE_NAMESPACE:
+    case SORVANE_MEMBER_TYPE_CLASS:
+    case SORVANE_MEMBER_TYPE_STRUCT:
+    case SORVANE_MEMBER_TYPE_INTERFACE:
+    case SORVANE_MEMBER_TYPE_ENUM:
+    case SORVANE_MEMBER_TYPE_ERROR_DOMAIN:
+    case SORVANE_MEMBER_TYPE_DELEGATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int depth_of(SorvaneSymbol *symbol) {
+    int depth = 0;
+    for (SorvaneSymbol *p = sorvane_symbol_get_parent(symbol); p && !sorvane_symbol_get_is_root(p);
+         p = sorvane_symbol_get_parent(p))
+        ++depth;
+    return depth;
+}
+
+// Runs the engine the way an editor does: queue, let the main loop merge and resolve,
+// and read the model once "end-parsing" says the work is done.
+int command_load(int argc, char **argv) {
+    if (argc < 1) return usage("load: missing FILE argument");
+    if (!readable("load", argc, argv)) return 2;
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("sorvane");
+    g_signal_connect_swapped(engine, "end-parsing", G_CALLBACK(g_main_loop_quit), loop);
+    for (int i = 0; i < argc; ++i) {
+        gboolean is_vapi = g_str_has_suffix(argv[i], ".vapi");
+        sorvane_completion_engine_queue_sourcefile(engine, argv[i], nullptr, is_vapi, FALSE);
+    }
+    g_main_loop_run(loop);
+
+    SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
+    for (int i = 0; i < argc; ++i) {
+        SorvaneSourceFile *file = sorvane_code_dom_lookup_source_file(codedom, argv[i]);
+        std::printf("%s\n", argv[i]);
+        ValaList *symbols = file ? sorvane_source_file_get_symbols(file) : nullptr;
+        int n = symbols ? size_of(symbols) : 0;
+        for (int j = 0; j < n; ++j) {
+            // The file's list holds borrowed symbols.
+            auto *symbol = static_cast<SorvaneSymbol *>(vala_list_get(symbols, j));
+            if (declares_scope(symbol)) {
+                char *description = sorvane_symbol_get_description(symbol);
+                std::printf("%*s%s\n", 2 + 2 * depth_of(symbol), "", description);
+                g_free(description);
+            }
+        }
+        if (file) sorvane_source_file_unref(file);
+    }
+    int files = size_of(sorvane_code_dom_get_source_files(codedom));
+    int table = vala_map_get_size(reinterpret_cast<ValaMap *>(codedom->symbols));
+    int unresolved = size_of(codedom->unresolved_symbols);
+    std::printf("%d files in the model (with the glib bindings), %d symbols, %d with unresolved "
+                "types\n",
+                files, table, unresolved);
+    g_object_unref(engine);
+    g_main_loop_unref(loop);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) return usage("missing COMMAND");
     const char *command = argv[1];
     if (std::strcmp(command, "parse") == 0) return command_parse(argc - 2, argv + 2);
+    if (std::strcmp(command, "load") == 0) return command_load(argc - 2, argv + 2);
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
         std::fputs(usage_text, stdout);
         return 0;
