@@ -246,9 +246,10 @@ TEST(ResolverGenerics, ReturnTypeWithTypeArgumentsIsBoundButCountsAsBefore) {
     std::vector<SorvaneSymbol *> referrers = resolved_targets(c.item);
     ASSERT_FALSE(referrers.empty());
     EXPECT_EQ(referrers[0], c.items);
-    for (SorvaneSymbol *r : referrers)
+    for (SorvaneSymbol *r : referrers) {
         if (r != c.items)
             EXPECT_TRUE(sorvane_symbol_get_parent(r) == bound) << sorvane_symbol_get_name(r);
+    }
 }
 
 TEST(ResolverGenerics, ForeachTakesTheElementTypeAndALocalTheContainer) {
