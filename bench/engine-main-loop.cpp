@@ -17,15 +17,20 @@ namespace {
 
 // Engine traces go to the "Sorvane" domain; the benchmark keeps those of the dispatch
 // under way, to name what the longest one did.
+// The parser thread traces too: only the main thread's traces belong to a dispatch, and
+// only the main thread touches the list.
 std::vector<std::string> dispatch_traces;
+GThread *main_thread = nullptr;
 void collect(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
-    dispatch_traces.emplace_back(message);
+    if (g_thread_self() == main_thread) dispatch_traces.emplace_back(message);
 }
 
 struct Run {
     double longest_ms = 0, total_ms = 0, wall_s = 0;
     size_t dispatches = 0;
     double p99_ms = 0;
+    // The longest dispatch in which a merge came to its end (the merger's last callback).
+    double longest_merge_end_ms = 0;
     std::vector<std::string> longest_traces;
 };
 
@@ -46,6 +51,7 @@ Run load_once() {
     GMainContext *context = g_main_context_default();
     std::vector<double> times;
     std::vector<std::string> longest;
+    double longest_merge_end = 0;
     gint64 start = g_get_monotonic_time();
     // glib-2.0 and gobject-2.0 come in front of these by themselves.
     sorvane_completion_engine_queue_sourcefiles(engine, paths, nullptr, TRUE, FALSE);
@@ -63,6 +69,8 @@ Run load_once() {
             dispatch_traces.clear();
             g_main_context_dispatch(context);
             double ms = (g_get_monotonic_time() - before) / 1000.0;
+            for (const std::string &t : dispatch_traces)
+                if (t.rfind("completionengine:435", 0) == 0) longest_merge_end = std::max(longest_merge_end, ms);
             if (times.empty() || ms > *std::max_element(times.begin(), times.end()))
                 longest.swap(dispatch_traces);
             times.push_back(ms);
@@ -73,6 +81,7 @@ Run load_once() {
     run.wall_s = (g_get_monotonic_time() - start) / 1e6;
     run.dispatches = times.size();
     run.longest_traces = longest;
+    run.longest_merge_end_ms = longest_merge_end;
     for (double t : times) run.total_ms += t;
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
@@ -88,14 +97,16 @@ Run load_once() {
 
 int main(int argc, char **argv) {
     int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    main_thread = g_thread_self();
     g_log_set_handler("Sorvane", G_LOG_LEVEL_INFO, collect, nullptr);
     double worst = 0;
     for (int i = 0; i < runs; ++i) {
         Run r = load_once();
         worst = std::max(worst, r.longest_ms);
-        printf("run %d: longest dispatch %.1f ms, p99 %.1f ms, %zu dispatches, %.0f ms in "
-               "callbacks, %.2f s until end-parsing\n",
-               i + 1, r.longest_ms, r.p99_ms, r.dispatches, r.total_ms, r.wall_s);
+        printf("run %d: longest dispatch %.1f ms (longest ending a merge %.1f ms), p99 %.1f ms, "
+               "%zu dispatches, %.0f ms in callbacks, %.2f s until end-parsing\n",
+               i + 1, r.longest_ms, r.longest_merge_end_ms, r.p99_ms, r.dispatches, r.total_ms,
+               r.wall_s);
         for (const std::string &t : r.longest_traces)
             if (t.rfind("symbolresolver:111", 0) != 0) printf("    longest did: %s\n", t.c_str());
     }

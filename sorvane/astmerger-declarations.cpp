@@ -4,6 +4,10 @@
 // they carry.
 #include "sorvane.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "private/astmerger.hpp"
 #include "private/check.hpp"
 #include "private/list.hpp"
@@ -30,7 +34,7 @@ int last_line_of(ValaCodeNode *node) noexcept {
 
 // The whole type as libvala prints it, for return and value types.
 Ref<SorvaneDataType> type_from_text(ValaDataType *t) noexcept {
-    GStr text(t ? vala_code_node_to_string(node_of(t)) : g_strdup(""));
+    GStr text(t ? type_text(t).release() : g_strdup(""));
     return adopt(sorvane_data_type_new(text.get(), nullptr));
 }
 
@@ -42,6 +46,32 @@ void generic_return_check(SorvaneAstMerger *self) noexcept {
     if (!name) return;
     auto argument = adopt(sorvane_symbol_get_generic_type_argument(current, name));
     if (argument) sorvane_data_type_set_is_generic(rt, TRUE);
+}
+
+// The dotted text libvala's to_string gives an unresolved name, built without its
+// formatting for the common case of a plain dotted name (the most frequent type text of
+// a binding); a name qualified with global:: anywhere is left to libvala.
+GStr unresolved_name(ValaUnresolvedSymbol *symbol) noexcept {
+    ValaUnresolvedSymbol *chain[16];
+    int depth = 0;
+    size_t length = 0;
+    for (ValaUnresolvedSymbol *s = symbol; s; s = vala_unresolved_symbol_get_inner(s)) {
+        const char *name = vala_symbol_get_name(reinterpret_cast<ValaSymbol *>(s));
+        if (depth == G_N_ELEMENTS(chain) || !name || vala_unresolved_symbol_get_qualified(s))
+            return GStr(vala_code_node_to_string(node_of(symbol)));
+        chain[depth++] = s;
+        length += strlen(name) + 1;
+    }
+    char *text = static_cast<char *>(g_malloc(length));
+    char *p = text;
+    for (int i = depth - 1; i >= 0; --i) {
+        const char *name = vala_symbol_get_name(reinterpret_cast<ValaSymbol *>(chain[i]));
+        size_t n = strlen(name);
+        memcpy(p, name, n);
+        p += n;
+        *p++ = i > 0 ? '.' : '\0';
+    }
+    return GStr(text);
 }
 
 void visit_each(ValaList *list, SorvaneAstMerger *self) noexcept {
@@ -81,7 +111,9 @@ Ref<SorvaneSymbol> begin_declaration(SorvaneAstMerger *self, SorvaneMemberType m
                                      ValaSymbol *node, int last_line = 0) noexcept {
     set_fqn(self, vala_symbol_get_name(node) ? vala_symbol_get_name(node) : "");
     int end_line = last_line, end_column = 0;
-    declaration_end(self, node, &end_line, &end_column);
+    // Of the declarations made here only these two have a body whose end libvala leaves out.
+    if (member_type == SORVANE_MEMBER_TYPE_ENUM || member_type == SORVANE_MEMBER_TYPE_ERROR_DOMAIN)
+        declaration_end(self, node, &end_line, &end_column);
     SorvaneSourceReference *sr = nullptr;
     auto symbol = add_symbol(self, self->priv->current.get(), member_type, node, &sr, end_line,
                              end_column);
@@ -266,7 +298,7 @@ void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm)
     // libvala 0.56 gives every creation method the return type void; the class is
     // what it returns, as for a named one.
     if (is_default && rt && !VALA_IS_VOID_TYPE(rt)) {
-        type_text.reset(vala_code_node_to_string(node_of(rt)));
+        type_text = merger::type_text(rt);
     } else {
         ValaSymbol *parent = vala_symbol_get_parent_symbol(VALA_SYMBOL(m));
         type_text.reset(parent ? vala_symbol_get_full_name(parent) : g_strdup(""));
@@ -415,14 +447,42 @@ void merger_visit_formal_parameter(ValaCodeVisitor *base, ValaParameter *p) noex
 
 namespace sorvane::merger {
 
+GStr without_ownership(GStr text) noexcept {
+    static constexpr char marker[] = "(unowned ";
+    constexpr size_t marker_length = sizeof marker - 1;
+    if (!text || !strstr(text.get(), marker)) return text;
+    // Drops each "(unowned " and the parenthesis that closes it; other parentheses stay.
+    std::string out;
+    std::vector<bool> dropped;  // per open parenthesis: whether it was an ownership's
+    for (const char *p = text.get(); *p; ++p) {
+        if (strncmp(p, marker, marker_length) == 0) {
+            dropped.push_back(true);
+            p += marker_length - 1;
+        } else if (*p == '(') {
+            dropped.push_back(false);
+            out += *p;
+        } else if (*p == ')' && !dropped.empty()) {
+            if (!dropped.back()) out += *p;
+            dropped.pop_back();
+        } else {
+            out += *p;
+        }
+    }
+    return GStr(g_strndup(out.data(), out.size()));
+}
+
+GStr type_text(ValaDataType *t) noexcept {
+    return without_ownership(GStr(vala_code_node_to_string(node_of(t))));
+}
+
 GStr get_datatype_typename(SorvaneAstMerger *self, ValaDataType *t) noexcept {
     if (!t)
         return GStr(g_strdup_printf("DataType is null: %s", self->priv->vala_symbol_fqn.get()));
     if (VALA_IS_UNRESOLVED_TYPE(t)) {
         ValaUnresolvedSymbol *symbol = vala_unresolved_type_get_unresolved_symbol(VALA_UNRESOLVED_TYPE(t));
-        if (symbol) return GStr(vala_code_node_to_string(node_of(symbol)));
+        if (symbol) return unresolved_name(symbol);
     }
-    return GStr(vala_code_node_to_string(node_of(t)));
+    return type_text(t);
 }
 
 void visit_type_for_generics(SorvaneAstMerger *self, ValaDataType *t, SorvaneDataType *dt) noexcept {

@@ -3,6 +3,8 @@
 // source references.
 #include "sorvane.h"
 
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "private/astmerger.hpp"
@@ -25,9 +27,16 @@ struct NamespaceWalk {
     int index = 0;
     // Whether the walk of this namespace waited for the main loop at least once.
     bool yielded = false;
-    GStr saved_fqn;
+    RunningName::Mark saved_fqn{0, false};
     Ref<SorvaneSymbol> saved_current;
     SorvaneSourceReference *saved_sr = nullptr;
+};
+
+// Where a body opened by a '{' of the merged text closes: line and column of its '}',
+// or line 0 when it never closes.
+struct BraceEnd {
+    int line;
+    int column;
 };
 
 struct MergeRun {
@@ -36,6 +45,10 @@ struct MergeRun {
     Ref<ValaCodeContext> context;
     std::vector<NamespaceWalk> walks;
     bool completing = false;
+    // Every brace the span scans have matched so far, by the position of its '{'. A
+    // declaration nested in one already scanned finds its end here instead of scanning
+    // its body once more for each enclosing declaration.
+    std::unordered_map<const char *, BraceEnd> brace_ends;
 };
 
 } // namespace sorvane
@@ -101,7 +114,7 @@ void begin_namespace(SorvaneAstMerger *self, ValaNamespace *ns) noexcept {
     SorvaneAstMergerPrivate *priv = self->priv;
     NamespaceWalk walk;
     walk.ns = ns;
-    walk.saved_fqn.reset(g_strdup(priv->vala_symbol_fqn.get()));
+    walk.saved_fqn = priv->vala_symbol_fqn.mark();
     walk.saved_current = priv->current;
     walk.saved_sr = priv->current_sr;
     if (vala_symbol_get_name(reinterpret_cast<ValaSymbol *>(ns)) != nullptr) {
@@ -117,13 +130,74 @@ void end_namespace(SorvaneAstMerger *self, NamespaceWalk &walk) noexcept {
     SorvaneAstMergerPrivate *priv = self->priv;
     priv->current = std::move(walk.saved_current);
     priv->current_sr = walk.saved_sr;
-    priv->vala_symbol_fqn = std::move(walk.saved_fqn);
+    priv->vala_symbol_fqn.restore(walk.saved_fqn);
+}
+
+// The syntax tree of a finished merge, let go of a piece at a time. Whoever drops the
+// last reference to a parsed tree frees all of it at once, and that of a large binding
+// takes longer than the editor may wait (gtk4's: tens of milliseconds), so the merger
+// keeps the tree's top-level declarations alive past its end and lets them go from the
+// main loop, a time budget per callback: first the context with the namespaces, which
+// is quick while the declarations live, then the declarations one by one.
+struct TreeRelease {
+    Ref<ValaCodeContext> context;
+    Ref<ValaSourceFile> source;
+    std::vector<Ref<ValaCodeNode>> declarations;
+    size_t released = 0;
+
+    // Every declaration of `ns` and of its nested namespaces, but not the namespaces:
+    // one held would free its members in one go.
+    void hold(ValaNamespace *ns) noexcept {
+        for (int category = 0; category < CATEGORY_COUNT; ++category) {
+            ValaList *list = category_list(ns, category);
+            for (int i = 0, n = list_size(list); i < n; ++i) {
+                auto *node = list_at<ValaCodeNode>(list, i);
+                if (category == NAMESPACES)
+                    hold(reinterpret_cast<ValaNamespace *>(node));
+                else
+                    declarations.push_back(Ref<ValaCodeNode>::retain(node));
+            }
+        }
+    }
+};
+
+// What one callback may spend on a released tree.
+constexpr gint64 release_budget_us = 4000;
+
+gboolean release_tree(gpointer data) noexcept {
+    auto *release = static_cast<TreeRelease *>(data);
+    gint64 deadline = g_get_monotonic_time() + release_budget_us;
+    release->source = nullptr;
+    release->context = nullptr;
+    auto &declarations = release->declarations;
+    while (release->released < declarations.size()) {
+        declarations[release->released++] = nullptr;
+        if (g_get_monotonic_time() >= deadline) return G_SOURCE_CONTINUE;
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void schedule_release(MergeRun &run, GMainContext *main_context) noexcept {
+    auto *release = new TreeRelease();
+    if (run.context) release->hold(vala_code_context_get_root(run.context.get()));
+    release->context = std::move(run.context);
+    release->source = std::move(run.source);
+    GSource *idle = g_idle_source_new();
+    g_source_set_priority(idle, merge_priority);
+    // Dropped with its main context, the source frees whatever is left at once.
+    g_source_set_callback(idle, release_tree, release,
+                          [](gpointer data) noexcept { delete static_cast<TreeRelease *>(data); });
+    g_source_attach(idle, main_context);
+    g_source_unref(idle);
 }
 
 void complete(SorvaneAstMerger *self) noexcept {
     // The run holds the task and the task's data holds us: take the run apart first.
     std::unique_ptr<MergeRun> run = std::move(self->priv->run);
     Ref<GTask> task = std::move(run->task);
+    // The tree outlives the run: it goes from the main loop after the caller has heard
+    // of the end, not inside the caller's callback.
+    schedule_release(*run, g_task_get_context(task.get()));
     run.reset();
     g_task_return_boolean(task.get(), TRUE);
 }
@@ -260,24 +334,59 @@ bool skip_comment_or_literal(TextCursor &c) noexcept {
     return false;
 }
 
-// Vala: the brace that closes the body opened after the header.
-bool vala_declaration_end(TextCursor c, int *line, int *column) noexcept {
-    int depth = 0;
-    while (!c.done()) {
+// The bytes at which the scan of a body has something to do: braces, and what may
+// begin a comment, a literal or a new line.
+constexpr auto body_stop = [] {
+    std::array<bool, 256> stop{};
+    for (unsigned char ch : {'{', '}', '/', '"', '\'', '\n'}) stop[ch] = true;
+    return stop;
+}();
+
+// Vala: the brace that closes the body opened after the header. The scan from the body's
+// '{' on records the end of every brace it matches, so that the declarations nested in
+// the body are found in `ends` without a scan of their own.
+bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEnd> &ends,
+                          int *line, int *column) noexcept {
+    // Up to the body: a ';' or a '}' first means that there is none.
+    while (true) {
+        if (c.done()) return false;
         if (skip_comment_or_literal(c)) continue;
         char ch = *c.p;
-        if (ch == ';' && depth == 0) return false;  // a declaration without a body
-        if (ch == '{') ++depth;
-        if (ch == '}') {
-            if (depth == 0) return false;  // the header was not followed by a body
-            if (--depth == 0) {
-                *line = c.line;
-                *column = c.column + 1;
+        if (ch == ';' || ch == '}') return false;
+        if (ch == '{') break;
+        c.advance();
+    }
+    if (auto known = ends.find(c.p); known != ends.end()) {
+        if (known->second.line == 0) return false;
+        *line = known->second.line;
+        *column = known->second.column;
+        return true;
+    }
+    std::vector<const char *> open;
+    while (!c.done()) {
+        // Most of a body is plain text: pass it by the byte, as advance () would.
+        while (c.p < c.end && !body_stop[static_cast<unsigned char>(*c.p)]) {
+            ++c.column;
+            ++c.p;
+        }
+        if (c.done()) break;
+        if (skip_comment_or_literal(c)) continue;
+        char ch = *c.p;
+        if (ch == '{') {
+            open.push_back(c.p);
+        } else if (ch == '}') {
+            BraceEnd end{c.line, c.column + 1};
+            ends.emplace(open.back(), end);
+            open.pop_back();
+            if (open.empty()) {
+                *line = end.line;
+                *column = end.column;
                 return true;
             }
         }
         c.advance();
     }
+    for (const char *p : open) ends.emplace(p, BraceEnd{0, 0});
     return false;
 }
 
@@ -347,12 +456,12 @@ Ref<SorvaneSymbol> find_namespace(SorvaneSymbol *parent, const char *name) noexc
 namespace sorvane::merger {
 
 SavedContext::SavedContext(SorvaneAstMerger *self) noexcept
-    : self_(self), fqn_(g_strdup(self->priv->vala_symbol_fqn.get())),
+    : self_(self), fqn_(self->priv->vala_symbol_fqn.mark()),
       current_(self->priv->current), current_sr_(self->priv->current_sr) {}
 
 SavedContext::~SavedContext() {
     SorvaneAstMergerPrivate *priv = self_->priv;
-    priv->vala_symbol_fqn = std::move(fqn_);
+    priv->vala_symbol_fqn.restore(fqn_);
     priv->current = std::move(current_);
     priv->current_sr = current_sr_;
 }
@@ -364,8 +473,7 @@ void set_fqn(SorvaneAstMerger *self, const char *name) noexcept {
         SORVANE_FAIL_CHECK("sorvane_ast_merger_set_fqn", "name != NULL");
         return;
     }
-    GStr &fqn = self->priv->vala_symbol_fqn;
-    fqn.reset(fqn ? g_strdup_printf("%s.%s", fqn.get(), name) : g_strdup(name));
+    self->priv->vala_symbol_fqn.append(name);
 }
 
 Ref<SorvaneSourceReference> create_source_reference(SorvaneAstMerger *self, ValaCodeNode *node,
@@ -509,7 +617,7 @@ bool declaration_end(SorvaneAstMerger *self, ValaSymbol *node, int *line, int *c
     if (priv->genie) return genie_declaration_end(priv->text, text_end, begin.pos, begin.line, line, column);
     // The end location points just past the header.
     TextCursor cursor{end.pos, text_end, end.line, end.column};
-    return vala_declaration_end(cursor, line, column);
+    return vala_declaration_end(cursor, priv->run->brace_ends, line, column);
 }
 
 } // namespace sorvane::merger

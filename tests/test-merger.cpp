@@ -329,6 +329,34 @@ TEST(MergerTypes, Parameters) {
     EXPECT_TRUE(sorvane_data_type_get_is_generic(at<SorvaneDataType>(generic, 0)));
 }
 
+// An array of unowned elements is written "(unowned string)[]", and libvala 0.56 prints
+// it so; the ownership is no part of a type's name, and a name with it never resolves.
+TEST(MergerTypes, OwnershipIsNoPartOfATypeName) {
+    Model model;
+    model.add("owned.vala",
+              "class Box<K> {\n"
+              "  public (unowned string)[] names;\n"
+              "  public extern (unowned GLib.ParamSpec)[] specs ();\n"
+              "  public extern (unowned K)[] keys ();\n"
+              "  public extern void take ((unowned string?)[] a);\n"
+              "  public void body () { (unowned string)[] local = names; }\n"
+              "}\n");
+    auto type_name = [](SorvaneDataType *dt) { return str(sorvane_data_type_get_type_name(dt)); };
+    SorvaneDataType *field = sorvane_symbol_get_return_type(model["Box.names"]);
+    EXPECT_EQ(type_name(field), "string");
+    EXPECT_TRUE(sorvane_data_type_get_is_array(field));
+    EXPECT_EQ(type_name(sorvane_symbol_get_return_type(model["Box.specs"])), "GLib.ParamSpec");
+    SorvaneDataType *keys = sorvane_symbol_get_return_type(model["Box.keys"]);
+    EXPECT_EQ(type_name(keys), "K");
+    // Only the plain name finds the type parameter.
+    EXPECT_TRUE(sorvane_data_type_get_is_generic(keys));
+    ValaList *params = sorvane_symbol_get_parameters(model["Box.take"]);
+    ASSERT_EQ(size(params), 1);
+    EXPECT_EQ(type_name(at<SorvaneDataType>(params, 0)), "string");
+    EXPECT_TRUE(sorvane_data_type_get_is_array(at<SorvaneDataType>(params, 0)));
+    EXPECT_EQ(type_name(local(model["Box.body"], "local")), "string");
+}
+
 TEST(MergerTypes, OperatorTexts) {
     const std::pair<ValaBinaryOperator, const char *> binary[] = {
         {VALA_BINARY_OPERATOR_NONE, ""},   {VALA_BINARY_OPERATOR_MOD, "%"},

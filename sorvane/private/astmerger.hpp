@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "sorvane.h"
 
@@ -13,6 +14,38 @@ namespace sorvane {
 
 struct MergeRun;
 
+namespace merger {
+
+// The running fully qualified name of the walk. It only ever grows by a segment on
+// entering a declaration and shrinks back to what it was on leaving it, so one buffer
+// serves the whole walk and a saved state is just a length.
+class RunningName {
+public:
+    struct Mark {
+        size_t length;
+        bool set;
+    };
+
+    // Null until the first segment, as a fresh name has no text at all.
+    const char *get() const noexcept { return set_ ? text_.c_str() : nullptr; }
+    Mark mark() const noexcept { return {text_.size(), set_}; }
+    void restore(Mark mark) noexcept {
+        text_.resize(mark.length);
+        set_ = mark.set;
+    }
+    void reset() noexcept { restore({0, false}); }
+    void append(const char *segment) {
+        if (set_) text_ += '.';
+        text_ += segment;
+        set_ = true;
+    }
+
+private:
+    std::string text_;
+    bool set_ = false;
+};
+
+} // namespace merger
 } // namespace sorvane
 
 struct _SorvaneAstMergerPrivate {
@@ -22,7 +55,7 @@ struct _SorvaneAstMergerPrivate {
     SorvaneSourceReference *current_sr = nullptr;
     sorvane::Ref<SorvaneSourceFile> source_file;
     sorvane::Ref<SorvaneDataType> inferred_type;
-    sorvane::GStr vala_symbol_fqn;
+    sorvane::merger::RunningName vala_symbol_fqn;
     bool merge_glib = true;
     bool merge_edited_file = false;
     sorvane::Ref<SorvaneCodeDom> codedom;
@@ -52,7 +85,7 @@ public:
 
 private:
     SorvaneAstMerger *self_;
-    GStr fqn_;
+    RunningName::Mark fqn_;
     Ref<SorvaneSymbol> current_;
     SorvaneSourceReference *current_sr_;
 };
@@ -82,6 +115,11 @@ bool declaration_end(SorvaneAstMerger *self, ValaSymbol *node, int *line, int *c
 
 // Data types (astmerger-declarations.cpp).
 GStr get_datatype_typename(SorvaneAstMerger *self, ValaDataType *t) noexcept;
+// libvala's text of a type, without the ownership that 0.56 prints around some
+// elements and arguments ("(unowned string)[]" is a "string[]" to us): a type name
+// with it would never resolve.
+GStr type_text(ValaDataType *t) noexcept;
+GStr without_ownership(GStr text) noexcept;
 void visit_type_for_generics(SorvaneAstMerger *self, ValaDataType *t, SorvaneDataType *dt) noexcept;
 GStr expression_to_string(ValaExpression *e) noexcept;
 // Visits a child node if it is there.
