@@ -12,6 +12,7 @@
 #include "private/fundamental.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/sourcefile.hpp"
 
 using namespace sorvane;
 
@@ -115,6 +116,11 @@ void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
 }
 
 } // namespace
+
+void sorvane::source_file_reference_dropped(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept {
+    if (list_contains(file->priv->symbols, symbol) && !has_reference_into(symbol, file))
+        watch(file, symbol);
+}
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 

@@ -130,6 +130,14 @@ void sorvane_symbol_add_generic_type_argument(SorvaneSymbol *self, SorvaneSymbol
         SORVANE_FAIL_CHECK(__func__, "sym != self");
         return;
     }
+    // An ancestor held by its descendant would own itself, and the parent chain would
+    // become a cycle that the fully qualified name never leaves.
+    for (SorvaneSymbol *s = self->priv->parent; s; s = s->priv->parent) {
+        if (G_UNLIKELY(s == sym)) {
+            SORVANE_FAIL_CHECK(__func__, "sym is not an ancestor of self");
+            return;
+        }
+    }
     if (!self->priv->generic_type_arguments()) {
         ValaList *list = sorvane::new_symbol_list();
         sorvane_symbol_set_generic_type_arguments(self, list);

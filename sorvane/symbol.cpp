@@ -10,6 +10,7 @@
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/ref.hpp"
+#include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 
 using namespace sorvane;
@@ -777,7 +778,16 @@ gboolean sorvane_symbol_get_has_source_references(SorvaneSymbol *self) {
 
 void sorvane_symbol_set_source_references(SorvaneSymbol *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
+    // The old references are what the teardown would have followed to the files that
+    // list this symbol; those files must now learn of its end another way.
+    ValaList *old = self->priv->source_references;
+    if (old) vala_iterable_ref(old);
     replace_list(self->priv->source_references, value);
+    if (old && !self->priv->finalizing)
+        for (SorvaneSourceReference *r : view<SorvaneSourceReference>(old))
+            if (SorvaneSourceFile *file = sorvane_source_reference_get_file(r))
+                source_file_reference_dropped(file, self);
+    if (old) vala_iterable_unref(old);
     symbol_notify(self, SYMBOL_PROP_SOURCE_REFERENCES);
 }
 

@@ -115,6 +115,25 @@ TEST(SymbolGenerics, SelfReferencesAreRefused) {
     EXPECT_EQ(sorvane_symbol_get_generic_parent(copy.get()), k.get());
 }
 
+TEST(SymbolGenerics, AnAncestorIsRefusedAsTypeParameter) {
+    // Held by its own descendant, a symbol would own itself (a reference cycle nothing
+    // ever frees) and be marked a type parameter without becoming one.
+    SymbolPtr k = make_symbol("K", SORVANE_MEMBER_TYPE_CLASS);
+    SorvaneSymbol *m = add_child(k.get(), "m", SORVANE_MEMBER_TYPE_METHOD);
+    NotifyCounter notes(k.get(), "is-generic-type-argument");
+    {
+        LogCapture log;
+        sorvane_symbol_add_generic_type_argument(m, k.get());
+        EXPECT_EQ(log.criticals(),
+                  (std::vector<std::string>{"sorvane_symbol_add_generic_type_argument: "
+                                            "assertion 'sym is not an ancestor of self' failed"}));
+    }
+    EXPECT_FALSE(sorvane_symbol_get_has_generic_type_arguments(m));
+    EXPECT_FALSE(sorvane_symbol_get_is_generic_type_argument(k.get()));
+    EXPECT_EQ(sorvane_symbol_get_parent(k.get()), nullptr);
+    EXPECT_EQ(notes.count(), 0);
+}
+
 TEST(SymbolGenerics, SpecializedCopiesBelongToTheirGenericSymbol) {
     SymbolPtr k = make_symbol("K", SORVANE_MEMBER_TYPE_CLASS);
     SymbolPtr copy(sorvane_symbol_copy(k.get()));

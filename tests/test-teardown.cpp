@@ -129,6 +129,49 @@ TEST(Teardown, SymbolDestroyedWhileTheTableStillRefersToIt) {
     EXPECT_TRUE(log.criticals().empty());
 }
 
+TEST(Teardown, SymbolWhoseReferencesWereReplacedStillLeavesTheFileAndTheTable) {
+    // The public setter of "source-references" can take a registered symbol's reference
+    // into its file away; its teardown then no longer finds that file, and neither the
+    // file's list nor the table may keep pointing at it.
+    struct Case {
+        const char *what;
+        bool other_list; // replace the list by a list of a fresh reference, not by nothing
+    };
+    for (const Case &c : {Case{"cleared", false}, Case{"replaced", true}}) {
+        SCOPED_TRACE(c.what);
+        CodeDomPtr dom = make_code_dom();
+        SorvaneSymbol *ns =
+            declare(dom.get(), root_of(dom.get()), "N", SORVANE_MEMBER_TYPE_NAMESPACE, kA);
+        SorvaneSymbol *k = declare(dom.get(), ns, "K", SORVANE_MEMBER_TYPE_CLASS, kA);
+        SorvaneSourceFile *file = file_of(dom.get(), kA);
+        void *address = k;
+        if (c.other_list) {
+            ListPtr list(vala_array_list_new(SORVANE_TYPE_SOURCE_REFERENCE,
+                                             (GBoxedCopyFunc)sorvane_source_reference_ref,
+                                             sorvane_source_reference_unref, g_direct_equal));
+            SourceReferencePtr fresh(sorvane_source_reference_new());
+            vala_collection_add(reinterpret_cast<ValaCollection *>(list.get()), fresh.get());
+            sorvane_symbol_set_source_references(k, list.get());
+        } else {
+            sorvane_symbol_set_source_references(k, nullptr);
+        }
+        sorvane_symbol_remove_child(ns, k);
+
+        EXPECT_EQ(vala_map_get(table(dom.get()), "N.K"), nullptr);
+        EXPECT_EQ(symbol_names(sorvane_source_file_get_symbols(file)),
+                  (std::vector<std::string>{"N"}));
+        EXPECT_TRUE(items<SorvaneSymbol>(dom->unresolved_symbols) ==
+                    (std::vector<SorvaneSymbol *>{ns}));
+        char *report =
+            g_strdup_printf("codedom:71: FIXME: destroyed object in symbol table: %p", address);
+        const std::vector<std::string> expected{report};
+        g_free(report);
+        LogCapture log;
+        EXPECT_EQ(sorvane_code_dom_lookup(dom.get(), "N.K"), nullptr);
+        EXPECT_EQ(log.criticals(), expected);
+    }
+}
+
 TEST(Teardown, GenericSymbolWithSpecializedCopies) {
     CodeDomPtr dom = make_code_dom();
     SorvaneSymbol *ns = declare(dom.get(), root_of(dom.get()), "N", SORVANE_MEMBER_TYPE_NAMESPACE, kA);
