@@ -751,6 +751,168 @@ SORVANE_API SorvaneSymbol *sorvane_code_dom_lookup (SorvaneCodeDom *self,
                                                    const gchar *fully_qualified_name);
 SORVANE_API void sorvane_code_dom_dump_symbols (SorvaneCodeDom *self);
 
+/* ------------------------------------------------------------------------------------
+ * Queries: positions, visible symbols, names and paths, outlines
+ *
+ * Lines and columns are the editor's: the line counts from 0, the column as the
+ * source references count it. Results point into the model without holding it: use
+ * them before the model next changes (a merge, a resolver run, a file removal).
+ */
+/* The innermost symbol whose span in the file contains the position; a new reference
+ * or NULL. */
+SORVANE_API SorvaneSymbol *sorvane_code_dom_lookup_symbol_at (SorvaneCodeDom *self,
+                                                              const gchar *filename,
+                                                              gint line, gint column);
+SORVANE_API SorvaneSymbol *sorvane_code_dom_get_symbol_for_source_and_position (
+    SorvaneCodeDom *self, SorvaneSourceFile *source, gint line, gint column);
+/* A new list that holds a reference on each symbol; `name` NULL lists everything. */
+SORVANE_API ValaList *sorvane_code_dom_lookup_visible_symbols_from_symbol (
+    SorvaneCodeDom *self, SorvaneSymbol *symbol, const gchar *name, SorvaneCompareMode mode,
+    SorvaneCaseSensitiveness case_sensitiveness);
+/* The symbol (or the type) a dotted expression before the cursor names. `options` may
+ * be adapted for "this" and "base" (see its auto_member_binding_mode). */
+SORVANE_API SorvaneQueryResult *sorvane_code_dom_get_symbol_for_name_and_path (
+    SorvaneCodeDom *self, SorvaneQueryOptions *options, const gchar *symbol_qualified_name,
+    const gchar *path, gint line, gint column);
+SORVANE_API SorvaneQueryResult *sorvane_code_dom_get_symbol_type_for_name_and_path (
+    SorvaneCodeDom *self, SorvaneQueryOptions *options, const gchar *symbol_qualified_name,
+    const gchar *path, gint line, gint column);
+/* The outline of one file: the symbol tree restricted to what the file declares. */
+SORVANE_API SorvaneQueryResult *sorvane_code_dom_get_symbols_for_path (SorvaneCodeDom *self,
+                                                                      SorvaneQueryOptions *options,
+                                                                      const gchar *path);
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneQueryOptions
+ */
+#define SORVANE_TYPE_QUERY_OPTIONS (sorvane_query_options_get_type ())
+#define SORVANE_QUERY_OPTIONS(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_QUERY_OPTIONS, SorvaneQueryOptions))
+#define SORVANE_IS_QUERY_OPTIONS(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_QUERY_OPTIONS))
+
+/* No private part: priv stays NULL. */
+struct _SorvaneQueryOptions {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneQueryOptionsPrivate *priv;
+    gboolean all_symbols;
+    gboolean only_creation_methods;
+    gboolean only_static_factories;
+    gboolean only_error_domains;
+    gboolean exclude_creation_methods;
+    gboolean exclude_code_node;
+    SorvaneSymbolAccessibility access;
+    gboolean auto_member_binding_mode;
+    SorvaneMemberBinding binding;
+    SorvaneCompareMode compare_mode;
+};
+
+struct _SorvaneQueryOptionsClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneQueryOptions *self);
+};
+
+SORVANE_API GType sorvane_query_options_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_query_options_ref (gpointer instance);
+SORVANE_API void sorvane_query_options_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_query_options (const gchar *name, const gchar *nick,
+                                                          const gchar *blurb, GType object_type,
+                                                          GParamFlags flags);
+SORVANE_API void sorvane_value_set_query_options (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_query_options (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_query_options (const GValue *value);
+SORVANE_API SorvaneQueryOptions *sorvane_query_options_new (void);
+SORVANE_API SorvaneQueryOptions *sorvane_query_options_construct (GType object_type);
+SORVANE_API SorvaneQueryOptions *sorvane_query_options_standard (void);
+SORVANE_API SorvaneQueryOptions *sorvane_query_options_creation_methods (void);
+SORVANE_API SorvaneQueryOptions *sorvane_query_options_factory_methods (void);
+SORVANE_API SorvaneQueryOptions *sorvane_query_options_error_domains (void);
+SORVANE_API void sorvane_query_options_dump_settings (SorvaneQueryOptions *self);
+/* Whether the symbol passes the options' filter; NULL options accept nothing. */
+SORVANE_API gboolean sorvane_symbol_check_options (SorvaneSymbol *self,
+                                                   SorvaneQueryOptions *options);
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneQueryResult
+ */
+#define SORVANE_TYPE_QUERY_RESULT (sorvane_query_result_get_type ())
+#define SORVANE_QUERY_RESULT(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_QUERY_RESULT, SorvaneQueryResult))
+#define SORVANE_IS_QUERY_RESULT(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_QUERY_RESULT))
+
+struct _SorvaneQueryResult {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneQueryResultPrivate *priv;
+    gint items_created;
+};
+
+struct _SorvaneQueryResultClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneQueryResult *self);
+};
+
+SORVANE_API GType sorvane_query_result_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_query_result_ref (gpointer instance);
+SORVANE_API void sorvane_query_result_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_query_result (const gchar *name, const gchar *nick,
+                                                         const gchar *blurb, GType object_type,
+                                                         GParamFlags flags);
+SORVANE_API void sorvane_value_set_query_result (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_query_result (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_query_result (const GValue *value);
+SORVANE_API SorvaneQueryResult *sorvane_query_result_new (void);
+SORVANE_API SorvaneQueryResult *sorvane_query_result_construct (GType object_type);
+/* A new item (owned by the caller), counted but added nowhere. */
+SORVANE_API SorvaneResultItem *sorvane_query_result_new_result_item (SorvaneQueryResult *self,
+                                                                     SorvaneResultItem *parent,
+                                                                     SorvaneSymbol *symbol);
+SORVANE_API void sorvane_query_result_add_result_item (SorvaneQueryResult *self,
+                                                       SorvaneResultItem *item);
+/* The top items (SorvaneResultItem), borrowed. */
+SORVANE_API ValaList *sorvane_query_result_get_children (SorvaneQueryResult *self);
+SORVANE_API void sorvane_query_result_set_children (SorvaneQueryResult *self, ValaList *value);
+SORVANE_API gboolean sorvane_query_result_get_is_empty (SorvaneQueryResult *self);
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneResultItem
+ */
+#define SORVANE_TYPE_RESULT_ITEM (sorvane_result_item_get_type ())
+#define SORVANE_RESULT_ITEM(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_RESULT_ITEM, SorvaneResultItem))
+#define SORVANE_IS_RESULT_ITEM(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_RESULT_ITEM))
+
+struct _SorvaneResultItem {
+    GTypeInstance parent_instance;
+    volatile int ref_count;
+    SorvaneResultItemPrivate *priv;
+};
+
+struct _SorvaneResultItemClass {
+    GTypeClass parent_class;
+    void (*finalize) (SorvaneResultItem *self);
+};
+
+SORVANE_API GType sorvane_result_item_get_type (void) G_GNUC_CONST;
+SORVANE_API gpointer sorvane_result_item_ref (gpointer instance);
+SORVANE_API void sorvane_result_item_unref (gpointer instance);
+SORVANE_API GParamSpec *sorvane_param_spec_result_item (const gchar *name, const gchar *nick,
+                                                        const gchar *blurb, GType object_type,
+                                                        GParamFlags flags);
+SORVANE_API void sorvane_value_set_result_item (GValue *value, gpointer v_object);
+SORVANE_API void sorvane_value_take_result_item (GValue *value, gpointer v_object);
+SORVANE_API gpointer sorvane_value_get_result_item (const GValue *value);
+SORVANE_API SorvaneResultItem *sorvane_result_item_new (void);
+SORVANE_API SorvaneResultItem *sorvane_result_item_construct (GType object_type);
+SORVANE_API void sorvane_result_item_add_result_item (SorvaneResultItem *self,
+                                                      SorvaneResultItem *item);
+/* Neither the symbol nor the parent is owned by the item. */
+SORVANE_API SorvaneSymbol *sorvane_result_item_get_symbol (SorvaneResultItem *self);
+SORVANE_API void sorvane_result_item_set_symbol (SorvaneResultItem *self, SorvaneSymbol *value);
+SORVANE_API SorvaneResultItem *sorvane_result_item_get_parent (SorvaneResultItem *self);
+SORVANE_API void sorvane_result_item_set_parent (SorvaneResultItem *self,
+                                                 SorvaneResultItem *value);
+/* The child items (SorvaneResultItem), borrowed. */
+SORVANE_API ValaList *sorvane_result_item_get_children (SorvaneResultItem *self);
+SORVANE_API void sorvane_result_item_set_children (SorvaneResultItem *self, ValaList *value);
+
 
 /* ------------------------------------------------------------------------------------
  * SorvaneSymbolResolver
@@ -836,6 +998,38 @@ SORVANE_API void sorvane_completion_engine_remove_source_filename (SorvaneComple
 SORVANE_API gboolean sorvane_completion_engine_get_is_parsing (SorvaneCompletionEngine *self);
 /* Borrowed: the engine keeps its code DOM for its whole life. */
 SORVANE_API SorvaneCodeDom *sorvane_completion_engine_get_codedom (SorvaneCompletionEngine *self);
+
+/* ------------------------------------------------------------------------------------
+ * SorvaneAstDumper
+ */
+#define SORVANE_TYPE_AST_DUMPER (sorvane_ast_dumper_get_type ())
+#define SORVANE_AST_DUMPER(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_AST_DUMPER, SorvaneAstDumper))
+#define SORVANE_IS_AST_DUMPER(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_AST_DUMPER))
+
+/* A ValaCodeVisitor: vala_code_visitor_ref and vala_code_visitor_unref apply. */
+struct _SorvaneAstDumper {
+    ValaCodeVisitor parent_instance;
+    SorvaneAstDumperPrivate *priv;
+};
+
+struct _SorvaneAstDumperClass {
+    ValaCodeVisitorClass parent_class;
+};
+
+SORVANE_API GType sorvane_ast_dumper_get_type (void) G_GNUC_CONST;
+SORVANE_API SorvaneAstDumper *sorvane_ast_dumper_new (void);
+SORVANE_API SorvaneAstDumper *sorvane_ast_dumper_construct (GType object_type);
+/* Prints the symbol tree (only the top-level symbol whose fully qualified name is
+ * filter_symbol, when that is neither NULL nor empty) and the source files through
+ * g_print. A dump started while the same dumper is dumping is refused. */
+SORVANE_API void sorvane_ast_dumper_dump (SorvaneAstDumper *self, SorvaneCodeDom *ast,
+                                          const gchar *filter_symbol);
+/* One listing line for s, at the current indentation; "(empty)" for NULL. */
+SORVANE_API gchar *sorvane_ast_dumper_create_symbol_dump_info (SorvaneAstDumper *self,
+                                                               SorvaneSymbol *s,
+                                                               gboolean update_counters);
+/* Turns "&lt;" and "&gt;" back into "<" and ">"; nothing else. */
+SORVANE_API gchar *sorvane_utils_unescape_xml_string (const gchar *text);
 
 /* ------------------------------------------------------------------------------------
  * SorvaneAstMerger and the operator texts

@@ -247,8 +247,8 @@ TEST(ResolverGenerics, ReturnTypeWithTypeArgumentsIsBoundButCountsAsBefore) {
     ASSERT_FALSE(referrers.empty());
     EXPECT_EQ(referrers[0], c.items);
     for (SorvaneSymbol *r : referrers) {
-        if (r != c.items)
-            EXPECT_TRUE(sorvane_symbol_get_parent(r) == bound) << sorvane_symbol_get_name(r);
+        if (r == c.items) continue;
+        EXPECT_TRUE(sorvane_symbol_get_parent(r) == bound) << sorvane_symbol_get_name(r);
     }
 }
 

@@ -3,6 +3,7 @@
 //   sorvane parse FILE...    parse each file and print its diagnostics
 //   sorvane load FILE...     load the files into a completion engine and print what each
 //                            declares
+//   sorvane dump FILE...     load the files likewise and print the dump of the code model
 #include <sorvane/sorvane.h>
 
 #include <glib/gstdio.h>
@@ -19,7 +20,9 @@ const char usage_text[] =
     "  parse FILE...   parse each Vala, Genie or .vapi file and print its errors,\n"
     "                  warnings and notes\n"
     "  load FILE...    load the files (and the glib bindings) into a completion engine,\n"
-    "                  then print the types and namespaces each file declares\n";
+    "                  then print the types and namespaces each file declares\n"
+    "  dump FILE...    load the files as load does, then print the whole code model:\n"
+    "                  every symbol with its places, the locals and the source files\n";
 
 int usage(const char *message) {
     if (message) std::fprintf(stderr, "sorvane: %s\n", message);
@@ -102,18 +105,27 @@ int depth_of(SorvaneSymbol *symbol) {
 }
 
 // Runs the engine the way an editor does: queue, let the main loop merge and resolve,
-// and read the model once "end-parsing" says the work is done.
-int command_load(int argc, char **argv) {
-    if (argc < 1) return usage("load: missing FILE argument");
-    if (!readable("load", argc, argv)) return 2;
+// and hand the engine back once "end-parsing" says the work is done.
+SorvaneCompletionEngine *load_engine(int argc, char **argv) {
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
     SorvaneCompletionEngine *engine = sorvane_completion_engine_new("sorvane");
-    g_signal_connect_swapped(engine, "end-parsing", G_CALLBACK(g_main_loop_quit), loop);
+    gulong handler =
+        g_signal_connect_swapped(engine, "end-parsing", G_CALLBACK(g_main_loop_quit), loop);
     for (int i = 0; i < argc; ++i) {
         gboolean is_vapi = g_str_has_suffix(argv[i], ".vapi");
         sorvane_completion_engine_queue_sourcefile(engine, argv[i], nullptr, is_vapi, FALSE);
     }
     g_main_loop_run(loop);
+    // The engine outlives the loop here.
+    g_signal_handler_disconnect(engine, handler);
+    g_main_loop_unref(loop);
+    return engine;
+}
+
+int command_load(int argc, char **argv) {
+    if (argc < 1) return usage("load: missing FILE argument");
+    if (!readable("load", argc, argv)) return 2;
+    SorvaneCompletionEngine *engine = load_engine(argc, argv);
 
     SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
     for (int i = 0; i < argc; ++i) {
@@ -139,7 +151,17 @@ int command_load(int argc, char **argv) {
                 "types\n",
                 files, table, unresolved);
     g_object_unref(engine);
-    g_main_loop_unref(loop);
+    return 0;
+}
+
+int command_dump(int argc, char **argv) {
+    if (argc < 1) return usage("dump: missing FILE argument");
+    if (!readable("dump", argc, argv)) return 2;
+    SorvaneCompletionEngine *engine = load_engine(argc, argv);
+    SorvaneAstDumper *dumper = sorvane_ast_dumper_new();
+    sorvane_ast_dumper_dump(dumper, sorvane_completion_engine_get_codedom(engine), nullptr);
+    vala_code_visitor_unref(dumper);
+    g_object_unref(engine);
     return 0;
 }
 
@@ -150,6 +172,7 @@ int main(int argc, char **argv) {
     const char *command = argv[1];
     if (std::strcmp(command, "parse") == 0) return command_parse(argc - 2, argv + 2);
     if (std::strcmp(command, "load") == 0) return command_load(argc - 2, argv + 2);
+    if (std::strcmp(command, "dump") == 0) return command_dump(argc - 2, argv + 2);
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
         std::fputs(usage_text, stdout);
         return 0;
