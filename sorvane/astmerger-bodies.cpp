@@ -13,20 +13,6 @@ using namespace sorvane::merger;
 
 namespace {
 
-SorvaneAstMerger *merger(ValaCodeVisitor *base) noexcept {
-    return reinterpret_cast<SorvaneAstMerger *>(base);
-}
-
-ValaCodeNode *node_of(gpointer p) noexcept { return static_cast<ValaCodeNode *>(p); }
-
-int last_line_of(ValaCodeNode *node) noexcept {
-    ValaSourceReference *sr = node ? vala_code_node_get_source_reference(node) : nullptr;
-    if (!sr) return 0;
-    ValaSourceLocation end{};
-    vala_source_reference_get_end(sr, &end);
-    return end.line;
-}
-
 // Sets the inference target for a scope and puts the previous one back after it.
 class InferenceTarget {
 public:
@@ -85,7 +71,7 @@ void infer_literal(SorvaneAstMerger *self, const char *type_name) noexcept {
 
 void merger_visit_block(ValaCodeVisitor *base, ValaBlock *b) noexcept {
     SORVANE_RETURN_IF_FAIL(b != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SorvaneAstMergerPrivate *priv = self->priv;
     int last = last_line_of(node_of(b));
     if (priv->current && priv->current_sr && last != 0 &&
@@ -96,33 +82,33 @@ void merger_visit_block(ValaCodeVisitor *base, ValaBlock *b) noexcept {
 
 void merger_visit_declaration_statement(ValaCodeVisitor *base, ValaDeclarationStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    accept_children(node_of(stmt), merger(base));
+    accept_children(node_of(stmt), as_merger(base));
 }
 
 void merger_visit_initializer_list(ValaCodeVisitor *base, ValaInitializerList *list) noexcept {
     SORVANE_RETURN_IF_FAIL(list != NULL);
-    accept_children(node_of(list), merger(base));
+    accept_children(node_of(list), as_merger(base));
 }
 
 void merger_visit_binary_expression(ValaCodeVisitor *base, ValaBinaryExpression *expr) noexcept {
     SORVANE_RETURN_IF_FAIL(expr != NULL);
-    accept_children(node_of(expr), merger(base));
+    accept_children(node_of(expr), as_merger(base));
 }
 
 void merger_visit_method_call(ValaCodeVisitor *base, ValaMethodCall *mc) noexcept {
     SORVANE_RETURN_IF_FAIL(mc != NULL);
-    accept(node_of(vala_callable_expression_get_call(VALA_CALLABLE_EXPRESSION(mc))), merger(base));
+    accept(node_of(vala_callable_expression_get_call(VALA_CALLABLE_EXPRESSION(mc))), as_merger(base));
 }
 
 void merger_visit_object_creation_expression(ValaCodeVisitor *base,
                                              ValaObjectCreationExpression *expr) noexcept {
     SORVANE_RETURN_IF_FAIL(expr != NULL);
-    accept(node_of(vala_object_creation_expression_get_member_name(expr)), merger(base));
+    accept(node_of(vala_object_creation_expression_get_member_name(expr)), as_merger(base));
 }
 
 void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local) noexcept {
     SORVANE_RETURN_IF_FAIL(local != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SorvaneAstMergerPrivate *priv = self->priv;
     SavedContext saved(self);
     const char *name = vala_symbol_get_name(VALA_SYMBOL(local));
@@ -194,22 +180,22 @@ void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local
 
 void merger_visit_boolean_literal(ValaCodeVisitor *base, ValaBooleanLiteral *lit) noexcept {
     SORVANE_RETURN_IF_FAIL(lit != NULL);
-    infer_literal(merger(base), "bool");
+    infer_literal(as_merger(base), "bool");
 }
 
 void merger_visit_character_literal(ValaCodeVisitor *base, ValaCharacterLiteral *lit) noexcept {
     SORVANE_RETURN_IF_FAIL(lit != NULL);
-    infer_literal(merger(base), "char");
+    infer_literal(as_merger(base), "char");
 }
 
 void merger_visit_string_literal(ValaCodeVisitor *base, ValaStringLiteral *lit) noexcept {
     SORVANE_RETURN_IF_FAIL(lit != NULL);
-    infer_literal(merger(base), "string");
+    infer_literal(as_merger(base), "string");
 }
 
 void merger_visit_integer_literal(ValaCodeVisitor *base, ValaIntegerLiteral *lit) noexcept {
     SORVANE_RETURN_IF_FAIL(lit != NULL);
-    infer_literal(merger(base), vala_code_node_get_type_name(node_of(lit)));
+    infer_literal(as_merger(base), vala_code_node_get_type_name(node_of(lit)));
 }
 
 void merger_visit_real_literal(ValaCodeVisitor *base, ValaRealLiteral *lit) noexcept {
@@ -217,12 +203,12 @@ void merger_visit_real_literal(ValaCodeVisitor *base, ValaRealLiteral *lit) noex
     // 0.56 no longer names a real literal's type: the suffix does.
     const char *value = vala_real_literal_get_value(lit);
     bool is_float = value && (g_str_has_suffix(value, "f") || g_str_has_suffix(value, "F"));
-    infer_literal(merger(base), is_float ? "float" : "double");
+    infer_literal(as_merger(base), is_float ? "float" : "double");
 }
 
 void merger_visit_member_access(ValaCodeVisitor *base, ValaMemberAccess *expr) noexcept {
     SORVANE_RETURN_IF_FAIL(expr != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SorvaneAstMergerPrivate *priv = self->priv;
     SorvaneDataType *target = priv->inferred_type.get();
     if (!target) return;
@@ -248,22 +234,22 @@ void merger_visit_member_access(ValaCodeVisitor *base, ValaMemberAccess *expr) n
 
 void merger_visit_while_statement(ValaCodeVisitor *base, ValaWhileStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(merger(base), "while", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+    visit_scoped_codenode(as_merger(base), "while", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
 }
 
 void merger_visit_do_statement(ValaCodeVisitor *base, ValaDoStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(merger(base), "do", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+    visit_scoped_codenode(as_merger(base), "do", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
 }
 
 void merger_visit_for_statement(ValaCodeVisitor *base, ValaForStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(merger(base), "for", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+    visit_scoped_codenode(as_merger(base), "for", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
 }
 
 void merger_visit_try_statement(ValaCodeVisitor *base, ValaTryStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     visit_scoped_codenode(self, "try", node_of(stmt), node_of(vala_try_statement_get_body(stmt)));
     // The catch clauses stand beside the try body, and nothing else leads to them: the
     // error variable and the handler's locals live in scopes of their own.
@@ -273,7 +259,7 @@ void merger_visit_try_statement(ValaCodeVisitor *base, ValaTryStatement *stmt) n
 
 void merger_visit_if_statement(ValaCodeVisitor *base, ValaIfStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     visit_scoped_codenode(self, "if", node_of(stmt), node_of(vala_if_statement_get_true_statement(stmt)));
     if (ValaBlock *otherwise = vala_if_statement_get_false_statement(stmt))
         visit_scoped_codenode(self, "else", node_of(stmt), node_of(otherwise));
@@ -281,28 +267,28 @@ void merger_visit_if_statement(ValaCodeVisitor *base, ValaIfStatement *stmt) noe
 
 void merger_visit_switch_statement(ValaCodeVisitor *base, ValaSwitchStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(merger(base), "switch", node_of(stmt), nullptr);
+    visit_scoped_codenode(as_merger(base), "switch", node_of(stmt), nullptr);
 }
 
 void merger_visit_switch_section(ValaCodeVisitor *base, ValaSwitchSection *section) noexcept {
     SORVANE_RETURN_IF_FAIL(section != NULL);
-    visit_scoped_codenode(merger(base), "switch-section", node_of(section), node_of(section));
+    visit_scoped_codenode(as_merger(base), "switch-section", node_of(section), node_of(section));
 }
 
 void merger_visit_lambda_expression(ValaCodeVisitor *base, ValaLambdaExpression *expr) noexcept {
     SORVANE_RETURN_IF_FAIL(expr != NULL);
-    visit_scoped_codenode(merger(base), "lambda-section", node_of(expr), nullptr);
+    visit_scoped_codenode(as_merger(base), "lambda-section", node_of(expr), nullptr);
 }
 
 void merger_visit_property_accessor(ValaCodeVisitor *base, ValaPropertyAccessor *a) noexcept {
     SORVANE_RETURN_IF_FAIL(a != NULL);
-    visit_scoped_codenode(merger(base), vala_property_accessor_get_readable(a) ? "get" : "set",
+    visit_scoped_codenode(as_merger(base), vala_property_accessor_get_readable(a) ? "get" : "set",
                           node_of(a), node_of(vala_subroutine_get_body(VALA_SUBROUTINE(a))));
 }
 
 void merger_visit_catch_clause(ValaCodeVisitor *base, ValaCatchClause *clause) noexcept {
     SORVANE_RETURN_IF_FAIL(clause != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     auto scope = visit_scoped_codenode(self, "catch", node_of(clause),
                                        node_of(vala_catch_clause_get_body(clause)));
     const char *name = vala_catch_clause_get_variable_name(clause);
@@ -315,7 +301,7 @@ void merger_visit_catch_clause(ValaCodeVisitor *base, ValaCatchClause *clause) n
 
 void merger_visit_foreach_statement(ValaCodeVisitor *base, ValaForeachStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     auto scope = visit_scoped_codenode(self, "foreach", node_of(stmt),
                                        node_of(vala_foreach_statement_get_body(stmt)));
     if (!scope) return;

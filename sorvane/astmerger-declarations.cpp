@@ -18,20 +18,6 @@ using namespace sorvane::merger;
 
 namespace {
 
-SorvaneAstMerger *merger(ValaCodeVisitor *base) noexcept {
-    return reinterpret_cast<SorvaneAstMerger *>(base);
-}
-
-ValaCodeNode *node_of(gpointer p) noexcept { return static_cast<ValaCodeNode *>(p); }
-
-int last_line_of(ValaCodeNode *node) noexcept {
-    ValaSourceReference *sr = node ? vala_code_node_get_source_reference(node) : nullptr;
-    if (!sr) return 0;
-    ValaSourceLocation end{};
-    vala_source_reference_get_end(sr, &end);
-    return end.line;
-}
-
 // The whole type as libvala prints it, for return and value types.
 Ref<SorvaneDataType> type_from_text(ValaDataType *t) noexcept {
     GStr text(t ? type_text(t).release() : g_strdup(""));
@@ -93,17 +79,17 @@ void visit_type_declaration(SorvaneAstMerger *self, SorvaneMemberType member_typ
 
 void merger_visit_class(ValaCodeVisitor *base, ValaClass *c) noexcept {
     SORVANE_RETURN_IF_FAIL(c != NULL);
-    visit_type_declaration(merger(base), SORVANE_MEMBER_TYPE_CLASS, VALA_SYMBOL(c));
+    visit_type_declaration(as_merger(base), SORVANE_MEMBER_TYPE_CLASS, VALA_SYMBOL(c));
 }
 
 void merger_visit_struct(ValaCodeVisitor *base, ValaStruct *s) noexcept {
     SORVANE_RETURN_IF_FAIL(s != NULL);
-    visit_type_declaration(merger(base), SORVANE_MEMBER_TYPE_STRUCT, VALA_SYMBOL(s));
+    visit_type_declaration(as_merger(base), SORVANE_MEMBER_TYPE_STRUCT, VALA_SYMBOL(s));
 }
 
 void merger_visit_interface(ValaCodeVisitor *base, ValaInterface *iface) noexcept {
     SORVANE_RETURN_IF_FAIL(iface != NULL);
-    visit_type_declaration(merger(base), SORVANE_MEMBER_TYPE_INTERFACE, VALA_SYMBOL(iface));
+    visit_type_declaration(as_merger(base), SORVANE_MEMBER_TYPE_INTERFACE, VALA_SYMBOL(iface));
 }
 
 // The name, the symbol and its span: the first steps of every other declaration.
@@ -123,7 +109,7 @@ Ref<SorvaneSymbol> begin_declaration(SorvaneAstMerger *self, SorvaneMemberType m
 
 void merger_visit_enum(ValaCodeVisitor *base, ValaEnum *e) noexcept {
     SORVANE_RETURN_IF_FAIL(e != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_ENUM, VALA_SYMBOL(e));
     if (!symbol) return;
@@ -135,7 +121,7 @@ void merger_visit_enum(ValaCodeVisitor *base, ValaEnum *e) noexcept {
 
 void merger_visit_enum_value(ValaCodeVisitor *base, ValaEnumValue *ev) noexcept {
     SORVANE_RETURN_IF_FAIL(ev != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_ENUM_VALUE, VALA_SYMBOL(ev));
     if (!symbol) return;
@@ -146,7 +132,7 @@ void merger_visit_enum_value(ValaCodeVisitor *base, ValaEnumValue *ev) noexcept 
 
 void merger_visit_error_domain(ValaCodeVisitor *base, ValaErrorDomain *ed) noexcept {
     SORVANE_RETURN_IF_FAIL(ed != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_ERROR_DOMAIN, VALA_SYMBOL(ed));
     if (!symbol) return;
@@ -157,7 +143,7 @@ void merger_visit_error_domain(ValaCodeVisitor *base, ValaErrorDomain *ed) noexc
 
 void merger_visit_error_code(ValaCodeVisitor *base, ValaErrorCode *ecode) noexcept {
     SORVANE_RETURN_IF_FAIL(ecode != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_ERROR_CODE, VALA_SYMBOL(ecode));
     if (!symbol) return;
@@ -166,7 +152,7 @@ void merger_visit_error_code(ValaCodeVisitor *base, ValaErrorCode *ecode) noexce
 
 void merger_visit_delegate(ValaCodeVisitor *base, ValaDelegate *d) noexcept {
     SORVANE_RETURN_IF_FAIL(d != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_DELEGATE, VALA_SYMBOL(d));
     if (!symbol) return;
@@ -180,7 +166,7 @@ void merger_visit_delegate(ValaCodeVisitor *base, ValaDelegate *d) noexcept {
 
 void merger_visit_signal(ValaCodeVisitor *base, ValaSignal *s) noexcept {
     SORVANE_RETURN_IF_FAIL(s != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_SIGNAL, VALA_SYMBOL(s));
     if (!symbol) return;
@@ -199,7 +185,7 @@ void merger_visit_signal(ValaCodeVisitor *base, ValaSignal *s) noexcept {
 
 void merger_visit_constant(ValaCodeVisitor *base, ValaConstant *c) noexcept {
     SORVANE_RETURN_IF_FAIL(c != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_CONSTANT, VALA_SYMBOL(c));
     if (!symbol) return;
@@ -210,7 +196,7 @@ void merger_visit_constant(ValaCodeVisitor *base, ValaConstant *c) noexcept {
 
 void merger_visit_property(ValaCodeVisitor *base, ValaProperty *p) noexcept {
     SORVANE_RETURN_IF_FAIL(p != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     ValaPropertyAccessor *getter = vala_property_get_get_accessor(p);
     ValaPropertyAccessor *setter = vala_property_get_set_accessor(p);
@@ -232,7 +218,7 @@ void merger_visit_property(ValaCodeVisitor *base, ValaProperty *p) noexcept {
 
 void merger_visit_field(ValaCodeVisitor *base, ValaField *f) noexcept {
     SORVANE_RETURN_IF_FAIL(f != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_FIELD, VALA_SYMBOL(f));
     if (!symbol) return;
@@ -264,7 +250,7 @@ void copy_method_flags(SorvaneSymbol *symbol, ValaMethod *m) noexcept {
 
 void merger_visit_method(ValaCodeVisitor *base, ValaMethod *m) noexcept {
     SORVANE_RETURN_IF_FAIL(m != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     ValaBlock *body = vala_subroutine_get_body(VALA_SUBROUTINE(m));
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_METHOD, VALA_SYMBOL(m),
@@ -284,7 +270,7 @@ void merger_visit_method(ValaCodeVisitor *base, ValaMethod *m) noexcept {
 
 void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm) noexcept {
     SORVANE_RETURN_IF_FAIL(cm != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     auto *m = VALA_METHOD(cm);
     ValaBlock *body = vala_subroutine_get_body(VALA_SUBROUTINE(m));
@@ -318,7 +304,7 @@ void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm)
 
 void merger_visit_constructor(ValaCodeVisitor *base, ValaConstructor *c) noexcept {
     SORVANE_RETURN_IF_FAIL(c != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     SorvaneSymbol *owner = self->priv->current.get();
     GStr owner_fqn(sorvane_symbol_get_fully_qualified_name(owner));
@@ -343,7 +329,7 @@ void merger_visit_constructor(ValaCodeVisitor *base, ValaConstructor *c) noexcep
 
 void merger_visit_destructor(ValaCodeVisitor *base, ValaDestructor *d) noexcept {
     SORVANE_RETURN_IF_FAIL(d != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SavedContext saved(self);
     SorvaneSymbol *owner = self->priv->current.get();
     GStr owner_fqn(sorvane_symbol_get_fully_qualified_name(owner));
@@ -366,7 +352,7 @@ void merger_visit_destructor(ValaCodeVisitor *base, ValaDestructor *d) noexcept 
 
 void merger_visit_data_type(ValaCodeVisitor *base, ValaDataType *type) noexcept {
     SORVANE_RETURN_IF_FAIL(type != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SorvaneAstMergerPrivate *priv = self->priv;
     GStr text(get_datatype_typename(self, type));
     auto dt = adopt(sorvane_data_type_new(text.get(), nullptr));
@@ -399,7 +385,7 @@ void merger_visit_data_type(ValaCodeVisitor *base, ValaDataType *type) noexcept 
 
 void merger_visit_type_parameter(ValaCodeVisitor *base, ValaTypeParameter *p) noexcept {
     SORVANE_RETURN_IF_FAIL(p != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SorvaneSymbol *current = self->priv->current.get();
     if (current) {
         auto symbol = adopt(sorvane_symbol_new(vala_symbol_get_name(VALA_SYMBOL(p)),
@@ -412,7 +398,7 @@ void merger_visit_type_parameter(ValaCodeVisitor *base, ValaTypeParameter *p) no
 
 void merger_visit_formal_parameter(ValaCodeVisitor *base, ValaParameter *p) noexcept {
     SORVANE_RETURN_IF_FAIL(p != NULL);
-    SorvaneAstMerger *self = merger(base);
+    SorvaneAstMerger *self = as_merger(base);
     SorvaneSymbol *current = self->priv->current.get();
     if (!current) return;
     Ref<SorvaneDataType> dt;

@@ -90,6 +90,22 @@ private:
     SorvaneSourceReference *current_sr_;
 };
 
+// The visit functions receive the merger as its base class and libvala nodes as pointers.
+inline SorvaneAstMerger *as_merger(ValaCodeVisitor *base) noexcept {
+    return reinterpret_cast<SorvaneAstMerger *>(base);
+}
+
+inline ValaCodeNode *node_of(gpointer p) noexcept { return static_cast<ValaCodeNode *>(p); }
+
+// The last line of a node's own source reference, 0 when it has none.
+inline int last_line_of(ValaCodeNode *node) noexcept {
+    ValaSourceReference *sr = node ? vala_code_node_get_source_reference(node) : nullptr;
+    if (!sr) return 0;
+    ValaSourceLocation end{};
+    vala_source_reference_get_end(sr, &end);
+    return end.line;
+}
+
 // Sets `current` for the rest of a scope; SavedContext puts the old one back.
 inline void set_current(SorvaneAstMerger *self, SorvaneSymbol *symbol) noexcept {
     self->priv->current = Ref<SorvaneSymbol>::retain(symbol);
