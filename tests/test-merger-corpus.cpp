@@ -42,16 +42,7 @@ TEST(MergerCorpus, EveryBindingFileMergesIntoOneCodeDom) {
     if (gtk) g_object_unref(gtk);
 
     int alive = 0;
-    GWeakNotify gone = [](gpointer data, GObject *) { --*static_cast<int *>(data); };
-    std::vector<SorvaneSymbol *> stack{sorvane_code_dom_get_root(codedom)};
-    while (!stack.empty()) {
-        SorvaneSymbol *s = stack.back();
-        stack.pop_back();
-        ++alive;
-        g_object_weak_ref(G_OBJECT(s), gone, &alive);
-        ValaList *children = sorvane_symbol_get_children(s);
-        for (int i = 0; i < size(children); ++i) stack.push_back(at<SorvaneSymbol>(children, i));
-    }
+    merge::watch_tree(sorvane_code_dom_get_root(codedom), alive);
     sorvane_code_dom_unref(codedom);
     EXPECT_EQ(alive, 0);
 }

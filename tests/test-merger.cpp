@@ -581,16 +581,7 @@ TEST(MergerBindings, RepresentativeBindingsMergeAndTearDown) {
     EXPECT_TRUE(sorvane_symbol_get_has_generic_type_arguments(hash));
     // Every symbol is freed with the code DOM.
     int alive = 0;
-    GWeakNotify gone = [](gpointer data, GObject *) { --*static_cast<int *>(data); };
-    std::vector<SorvaneSymbol *> stack{sorvane_code_dom_get_root(codedom)};
-    while (!stack.empty()) {
-        SorvaneSymbol *s = stack.back();
-        stack.pop_back();
-        ++alive;
-        g_object_weak_ref(G_OBJECT(s), gone, &alive);
-        ValaList *children = sorvane_symbol_get_children(s);
-        for (int i = 0; i < size(children); ++i) stack.push_back(at<SorvaneSymbol>(children, i));
-    }
+    merge::watch_tree(sorvane_code_dom_get_root(codedom), alive);
     EXPECT_GT(alive, 5000);
     g_object_unref(hash);
     g_object_unref(glib);

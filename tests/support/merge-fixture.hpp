@@ -118,6 +118,21 @@ struct Model {
     SorvaneSymbol *root() const { return sorvane_code_dom_get_root(codedom); }
 };
 
+// Counts the symbols of a tree into `alive`; each one takes itself off the count when it
+// is finalized, so `alive` is 0 once the whole tree is gone.
+inline void watch_tree(SorvaneSymbol *root, int &alive) {
+    GWeakNotify gone = [](gpointer data, GObject *) { --*static_cast<int *>(data); };
+    std::vector<SorvaneSymbol *> stack{root};
+    while (!stack.empty()) {
+        SorvaneSymbol *s = stack.back();
+        stack.pop_back();
+        ++alive;
+        g_object_weak_ref(G_OBJECT(s), gone, &alive);
+        ValaList *children = sorvane_symbol_get_children(s);
+        for (int i = 0; i < size(children); ++i) stack.push_back(at<SorvaneSymbol>(children, i));
+    }
+}
+
 inline std::string str(const char *s) { return s ? s : "(null)"; }
 
 // Child of `parent` by name, borrowed.
