@@ -24,6 +24,14 @@ Ref<SorvaneDataType> type_from_text(ValaDataType *t) noexcept {
     return adopt(sorvane_data_type_new(text.get(), nullptr));
 }
 
+// Records the written type's arguments on the symbol's value type, as a method's return
+// type keeps them: without them a field, property or constant of type Bag<Item> is never
+// bound to a specialized copy, and what its members return stays unknown.
+void keep_type_arguments(SorvaneAstMerger *self, ValaDataType *t, SorvaneSymbol *symbol) noexcept {
+    SorvaneDataType *value_type = sorvane_symbol_get_return_type(symbol);
+    if (t && value_type) visit_type_for_generics(self, t, value_type);
+}
+
 // Marks the return type generic when it names a type parameter visible from `current`.
 void generic_return_check(SorvaneAstMerger *self) noexcept {
     SorvaneSymbol *current = self->priv->current.get();
@@ -192,6 +200,7 @@ void merger_visit_constant(ValaCodeVisitor *base, ValaConstant *c) noexcept {
     symbol->binding = SORVANE_MEMBER_BINDING_STATIC;
     sorvane_symbol_set_return_type(
         symbol.get(), type_from_text(vala_constant_get_type_reference(c)).get());
+    keep_type_arguments(self, vala_constant_get_type_reference(c), symbol.get());
 }
 
 void merger_visit_property(ValaCodeVisitor *base, ValaProperty *p) noexcept {
@@ -210,6 +219,7 @@ void merger_visit_property(ValaCodeVisitor *base, ValaProperty *p) noexcept {
     sorvane_symbol_set_return_type(symbol.get(),
                                    type_from_text(vala_property_get_property_type(p)).get());
     set_current(self, symbol.get());
+    keep_type_arguments(self, vala_property_get_property_type(p), symbol.get());
     accept(node_of(getter), self);
     accept(node_of(setter), self);
     accept(node_of(initializer), self);
@@ -227,6 +237,7 @@ void merger_visit_field(ValaCodeVisitor *base, ValaField *f) noexcept {
                                    adopt(sorvane_data_type_new(type_name.get(), nullptr)).get());
     symbol->binding = get_vala_member_binding(vala_field_get_binding(f));
     set_current(self, symbol.get());
+    keep_type_arguments(self, vala_variable_get_variable_type(VALA_VARIABLE(f)), symbol.get());
     generic_return_check(self);
 }
 

@@ -111,6 +111,7 @@ private:
     SorvaneSymbol *resolve_type_name(SorvaneSymbol *symbol, const char *type_name,
                                      SorvaneSymbol **member);
     SorvaneSymbol *resolve_type_name_part(SorvaneSymbol *symbol, const char *name);
+    SorvaneSymbol *specialized_member(SorvaneSymbol *type, const char *name);
     SorvaneSymbol *type_step(SorvaneSymbol *symbol);
     SorvaneSymbol *specialize_generic_symbol(SorvaneDataType *type, SorvaneSymbol *symbol);
 
@@ -265,7 +266,8 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
         gchar **parts = g_strsplit(type_name, ".", -1);
         SorvaneSymbol *current = symbol;
         for (gchar **part = parts; *part; part++) {
-            current = resolve_type_name_part(current, *part);
+            SorvaneSymbol *own = part != parts ? specialized_member(current, *part) : nullptr;
+            current = own ? own : resolve_type_name_part(current, *part);
             if (!current) break;
             if (!part[1]) note_member(current);
             current = type_step(current);
@@ -276,6 +278,17 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
     }
     if (member && *member) candidate = *member;
     return candidate == symbol ? nullptr : candidate;
+}
+
+// A path that has stepped into a specialized copy (field_bag, of type Bag<Item>) goes on
+// among the copy's own members, which read Item: the symbol table knows the copy only by
+// its generic symbol's name, and would lead back to members that still read G.
+SorvaneSymbol *Run::specialized_member(SorvaneSymbol *type, const char *name) {
+    if (!sorvane_symbol_get_generic_parent(type)) return nullptr;
+    SorvaneSymbol *member = sorvane_symbol_lookup_child(type, name);
+    // Borrowed: the copy holds its members.
+    if (member) g_object_unref(member);
+    return member;
 }
 
 SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *name) {

@@ -530,6 +530,36 @@ TEST(ResolverFixtures, MethodReturningAGenericContainerAndAForeachOverIt) {
     EXPECT_FALSE(on_unresolved_list(m.model.codedom, m["Demo.Shelf.items"]));
 }
 
+// A field, property, constant or method of type Bag<Item>: its type keeps the argument and
+// is bound to a specialized copy, and a call through it (field_bag.first ()) reaches the
+// copy's members, which read Item.
+TEST(ResolverFixtures, MembersOfAGenericTypeLeadOnToTheSpecializedMembers) {
+    struct Case {
+        const char *file, *member, *local;
+    } cases[] = {
+        {"generic-field.vala", "Demo.Shelf.field_bag", "x"},
+        {"generic-field.vala", "Demo.Shelf.method_bag", "y"},
+        {"generic-property.vala", "Demo.Shelf.prop_bag", "z"},
+        {"generic-property.vala", "Demo.Shelf.CONST_BAG", "w"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.member);
+        LogCapture log;
+        Merged m{c.file};
+        SorvaneDataType *type = sorvane_symbol_get_return_type(m[c.member]);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(take_string(sorvane_data_type_get_description(type)), "Demo.Bag&lt;Demo.Item&gt;");
+        SorvaneSymbol *bag = sorvane_data_type_get_symbol(type);
+        ASSERT_NE(bag, nullptr);
+        EXPECT_EQ(sorvane_symbol_get_generic_parent(bag), m["Demo.Bag"]);
+        SorvaneDataType *local = merge::local(m["Demo.Shelf.run"], c.local);
+        ASSERT_NE(local, nullptr);
+        EXPECT_EQ(sorvane_data_type_get_symbol(local), m["Demo.Item"]);
+        EXPECT_FALSE(on_unresolved_list(m.model.codedom, m["Demo.Shelf.run"]));
+        EXPECT_TRUE(log.criticals().empty());
+    }
+}
+
 // ---- the real binding files ---------------------------------------------------------------
 
 struct TypeCensus {
