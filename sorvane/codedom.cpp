@@ -17,6 +17,7 @@
 #include "sorvane.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,86 @@ struct DeadEntry {
     const void *address; // never dereferenced
 };
 
+// The side index: symbol -> its key in `symbols`, owning the key strings. Every symbol
+// of a merge passes through it once, so it is a flat table probed by address (linear
+// probing, deletion by backward shift) instead of a general-purpose hash table.
+class KeyIndex {
+public:
+    KeyIndex() noexcept = default;
+    KeyIndex(const KeyIndex &) = delete;
+    KeyIndex &operator=(const KeyIndex &) = delete;
+    ~KeyIndex() { clear(); }
+
+    // Enters `key` (taken over) for `symbol`, which has no entry.
+    void insert(const SorvaneSymbol *symbol, char *key) noexcept {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = home(symbol);
+        while (slots_[i].symbol) i = (i + 1) & mask();
+        slots_[i] = {symbol, key};
+        ++count_;
+    }
+
+    // Removes the entry of `symbol` and hands its key over; null when it has none.
+    char *take(const SorvaneSymbol *symbol) noexcept {
+        if (count_ == 0) return nullptr;
+        std::size_t i = home(symbol);
+        while (slots_[i].symbol != symbol) {
+            if (!slots_[i].symbol) return nullptr;
+            i = (i + 1) & mask();
+        }
+        char *key = slots_[i].key;
+        // Close the gap: move back every following entry of the run that may live here.
+        for (std::size_t j = (i + 1) & mask(); slots_[j].symbol; j = (j + 1) & mask()) {
+            std::size_t k = home(slots_[j].symbol);
+            bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!stays) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = {};
+        --count_;
+        return key;
+    }
+
+    // Frees every key and empties the index.
+    void clear() noexcept {
+        for (Slot &slot : slots_) g_free(slot.key);
+        std::vector<Slot>().swap(slots_);
+        count_ = 0;
+        bits_ = 0;
+    }
+
+private:
+    struct Slot {
+        const SorvaneSymbol *symbol = nullptr;
+        char *key = nullptr;
+    };
+
+    std::size_t mask() const noexcept { return slots_.size() - 1; }
+    std::size_t home(const SorvaneSymbol *symbol) const noexcept {
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(symbol)) *
+                 UINT64_C(0x9E3779B97F4A7C15);
+        return static_cast<std::size_t>(h >> (64 - bits_));
+    }
+    void grow() noexcept {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        bits_ = bits_ ? bits_ + 1 : 6;
+        slots_.assign(std::size_t(1) << bits_, Slot{});
+        for (const Slot &slot : old) {
+            if (!slot.symbol) continue;
+            std::size_t i = home(slot.symbol);
+            while (slots_[i].symbol) i = (i + 1) & mask();
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_; // a power of two in size, at most half full; or empty
+    std::size_t count_ = 0;
+    unsigned bits_ = 0;
+};
+
 } // namespace
 
 struct _SorvaneCodeDomPrivate {
@@ -43,7 +124,7 @@ struct _SorvaneCodeDomPrivate {
     ValaList *source_files = nullptr;  // owns its files
     // Symbol -> its key in `symbols`. Owns the key strings; the table borrows them, so
     // an entry costs one key copy as it would in a table that owns its keys.
-    GHashTable *keys = nullptr;
+    KeyIndex keys;
     std::vector<DeadEntry> dead;              // see above; empty in a sound model
     std::vector<SorvaneSourceFile *> files;   // files pointing here; not owned
 };
@@ -61,7 +142,6 @@ struct CodeDomFrame {
         self->symbols = vala_hash_map_new(G_TYPE_STRING, nullptr, nullptr, G_TYPE_POINTER, nullptr,
                                           nullptr, g_str_hash, g_str_equal, g_direct_equal);
         self->unresolved_symbols = new_pointer_list();
-        self->priv->keys = g_hash_table_new_full(g_direct_hash, g_direct_equal, nullptr, g_free);
     }
 
     static void finalize(SorvaneCodeDom *self) noexcept;
@@ -79,11 +159,8 @@ void remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
 
 // Takes the symbol's entry out of the table and hands its key over to the caller.
 char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
-    GHashTable *keys = self->priv->keys;
-    auto *key = static_cast<char *>(g_hash_table_lookup(keys, symbol));
-    if (!key) return nullptr;
-    if (self->symbols) vala_map_remove(table(self), key);
-    g_hash_table_steal(keys, symbol);
+    char *key = self->priv->keys.take(symbol);
+    if (key && self->symbols) vala_map_remove(table(self), key);
     return key;
 }
 
@@ -98,7 +175,7 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
     sorvane_utils_trace("codedom:43: CodeDom destroyed");
     if (self->symbols) vala_map_unref(std::exchange(self->symbols, nullptr));
     list_clear(self->unresolved_symbols);
-    g_hash_table_destroy(std::exchange(p->keys, nullptr));
+    p->keys.clear();
 }
 
 } // namespace
@@ -107,21 +184,27 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
 
 namespace sorvane {
 
-void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol,
-                              const char *key) noexcept {
+void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr given) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
+    const char *key = given.get();
     if (key && self->symbols) {
         auto *present = static_cast<SorvaneSymbol *>(vala_map_get(table(self), key));
         if (present != symbol) {
             // One entry per symbol: one that was entered under an older name moves.
             g_free(take_entry(self, symbol));
-            // The replaced symbol's key string is the same text: it passes to `symbol`.
-            char *owned = present ? take_entry(self, present) : g_strdup(key);
-            g_hash_table_insert(p->keys, symbol, owned);
+            // The replaced symbol's key string is the same text: it passes to `symbol`,
+            // and the given copy goes; otherwise the given copy becomes the key.
+            char *owned = present ? take_entry(self, present) : nullptr;
+            if (!owned) owned = given.release();
+            p->keys.insert(symbol, owned);
             vala_map_set(table(self), owned, symbol);
-            auto same_key = [key](const DeadEntry &e) { return strcmp(e.key.get(), key) == 0; };
-            p->dead.erase(std::remove_if(p->dead.begin(), p->dead.end(), same_key),
-                          p->dead.end());
+            if (!p->dead.empty()) {
+                auto same_key = [owned](const DeadEntry &e) {
+                    return strcmp(e.key.get(), owned) == 0;
+                };
+                p->dead.erase(std::remove_if(p->dead.begin(), p->dead.end(), same_key),
+                              p->dead.end());
+            }
         }
     }
     if (self->unresolved_symbols) list_add(self->unresolved_symbols, symbol);

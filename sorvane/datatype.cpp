@@ -173,9 +173,14 @@ void sorvane_data_type_set_type_name(SorvaneDataType *self, const gchar *value) 
     }
 
     // The merger reduces every type it meets, so this runs once per data type of the
-    // model: the reduction reads the name in place and allocates only the result, and
-    // not even that when the result is the name already stored.
+    // model: the reduction reads the name in place in one pass, writing the plain name
+    // into a buffer on the stack (or, for a very long name, straight into the result),
+    // and allocates only the result, not even that when it is the name already stored.
     std::string_view simplified = simplify_numeric(value);
+    char local[256];
+    char *out = simplified.size() < sizeof local
+                    ? local
+                    : static_cast<char *>(g_malloc(simplified.size() + 1));
     std::uint16_t flags = p->flags;
     std::size_t length = 0;
     scan_modifiers(
@@ -189,20 +194,15 @@ void sorvane_data_type_set_type_name(SorvaneDataType *self, const gchar *value) 
             case '<': flags |= DATA_TYPE_GENERIC; break;
             }
         },
-        [&](char) { ++length; });
+        [&](char c) { out[length++] = c; });
+    out[length] = '\0';
     p->flags = flags;
 
-    if (p->type_name && std::strlen(p->type_name) == length) {
-        // Same length: compare byte by byte against what would be written.
-        bool same = true;
-        std::size_t i = 0;
-        scan_modifiers(simplified, [](char) {}, [&](char c) { same = same && p->type_name[i++] == c; });
-        if (same) return;
+    if (p->type_name && std::strcmp(p->type_name, out) == 0) {
+        if (out != local) g_free(out);
+        return;
     }
-    char *reduced = static_cast<char *>(g_malloc(length + 1));
-    std::size_t i = 0;
-    scan_modifiers(simplified, [](char) {}, [&](char c) { reduced[i++] = c; });
-    reduced[length] = '\0';
+    char *reduced = out == local ? static_cast<char *>(g_memdup2(local, length + 1)) : out;
     g_free(std::exchange(p->type_name, reduced));
 }
 

@@ -55,10 +55,13 @@ void replace_list(ValaList *&field, ValaList *value) noexcept {
     if (ValaList *old = std::exchange(field, value)) vala_iterable_unref(old);
 }
 
+// Asked for every symbol added to a file, so the references are only looked at, not
+// held.
 bool has_reference_into(SorvaneSymbol *symbol, SorvaneSourceFile *file) noexcept {
-    Ref<SorvaneSourceReference> sr =
-        adopt(sorvane_symbol_lookup_source_reference_sourcefile(symbol, file));
-    return static_cast<bool>(sr);
+    for (SorvaneSourceReference *r :
+         view<SorvaneSourceReference>(sorvane_symbol_get_source_references(symbol)))
+        if (sorvane_source_reference_get_file(r) == file) return true;
+    return false;
 }
 
 // Drops every occurrence of `symbol` from the file's list (absent once empty).
@@ -253,10 +256,8 @@ void sorvane_source_file_add_symbol(SorvaneSourceFile *self, SorvaneSymbol *symb
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(symbol != NULL);
     list_add_lazily(self->priv->symbols, symbol, new_pointer_list);
-    if (SorvaneCodeDom *codedom = self->priv->codedom) {
-        GStr key(sorvane_symbol_get_fully_qualified_name(symbol));
-        code_dom_register_symbol(codedom, symbol, key.get());
-    }
+    if (SorvaneCodeDom *codedom = self->priv->codedom)
+        code_dom_register_symbol(codedom, symbol, GStr(sorvane_symbol_get_fully_qualified_name(symbol)));
     if (!has_reference_into(symbol, self)) watch(self, symbol);
 }
 

@@ -486,25 +486,35 @@ gchar *sorvane_symbol_get_fully_qualified_name(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     // Walk up to the first ancestor below the root (a parent without a name ends the
     // chain), then join the names from the top down.
+    // Every symbol added to a file computes its name here: the lengths measured on the
+    // way up are kept for the way down (a chain deeper than the buffer measures again).
+    constexpr int kept = 16;
+    gsize lengths[kept];
     SorvaneSymbol *top = self;
     gsize length = 0;
     int parts = 0;
     for (;;) {
         const char *n = top->priv->name;
-        length += n ? strlen(n) : sizeof "(null)" - 1;
+        gsize len = n ? strlen(n) : sizeof "(null)" - 1;
+        if (parts < kept) lengths[parts] = len;
+        length += len;
         ++parts;
         SorvaneSymbol *p = top->priv->parent;
         if (!p || !p->priv->name) break;
         top = p;
     }
-    if (parts == 1) return g_strdup(self->priv->name);
+    if (parts == 1) {
+        const char *n = self->priv->name;
+        return n ? static_cast<gchar *>(g_memdup2(n, length + 1)) : nullptr;
+    }
 
     gchar *result = static_cast<gchar *>(g_malloc(length + parts));
     gchar *end = result + length + parts - 1;
     *end = '\0';
-    for (SorvaneSymbol *s = self;; s = s->priv->parent) {
+    int part = 0;
+    for (SorvaneSymbol *s = self;; s = s->priv->parent, ++part) {
         const char *n = s->priv->name ? s->priv->name : "(null)";
-        gsize len = strlen(n);
+        gsize len = part < kept ? lengths[part] : strlen(n);
         end -= len;
         memcpy(end, n, len);
         if (s == top) break;
@@ -795,9 +805,11 @@ void sorvane_symbol_add_source_reference(SorvaneSymbol *self, SorvaneSourceRefer
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(reference != NULL);
     if (!self->priv->source_references) {
-        ValaList *list = new_source_reference_list();
-        sorvane_symbol_set_source_references(self, list);
-        vala_iterable_unref(list);
+        // Every symbol of a merge comes here once with no list yet: nothing was dropped,
+        // so the new list is installed directly and only the notification of the setter
+        // is kept.
+        self->priv->source_references = new_source_reference_list();
+        symbol_notify(self, SYMBOL_PROP_SOURCE_REFERENCES);
     }
     list_add(self->priv->source_references, reference);
 }

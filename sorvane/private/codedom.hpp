@@ -5,12 +5,13 @@
 
 #include "sorvane.h"
 
+#include "ref.hpp"
+
 namespace sorvane {
 
 // Enters `symbol` under `key` (replacing the entry of that key) and appends it to the
-// unresolved list.
-void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol,
-                              const char *key) noexcept;
+// unresolved list. The key string passes to the table.
+void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr key) noexcept;
 // Takes `symbol` out of the table (its own entry, whatever its name is now) and out of
 // the unresolved list.
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;

@@ -130,8 +130,12 @@ namespace sorvane {
 
 // Notifies a property of a live symbol. A symbol being finalised emits nothing: the
 // object system would take a reference on it to dispatch the notification.
+// Every setter of every symbol passes through here, so the instance is handed over as
+// the GObject it starts with instead of through a checked cast; `self` is a symbol by
+// type already.
 inline void symbol_notify(SorvaneSymbol *self, SymbolProp prop) noexcept {
-    if (!self->priv->finalizing) g_object_notify_by_pspec(G_OBJECT(self), symbol_pspecs[prop]);
+    if (!self->priv->finalizing)
+        g_object_notify_by_pspec(&self->parent_instance, symbol_pspecs[prop]);
 }
 
 // True for a symbol whose binding has the static bit.
