@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -53,9 +53,13 @@ struct _SorvaneCompletionEnginePrivate {
     // The asynchronous result queue: a FIFO with its own lock, which also guards
     // idle_id and destroying. A standard mutex rather than GLib's, so that the thread
     // checkers see the hand-over.
+    struct Pending {
+        Ref<SorvaneParseResult> result;
+        bool changed_on_disk;  // see changed_on_disk below
+    };
     struct ResultQueue {
         std::mutex lock;
-        std::deque<Ref<SorvaneParseResult>> items;
+        std::deque<Pending> items;
     } parse_result_list;
     guint idle_id = 0;
 
@@ -65,11 +69,13 @@ struct _SorvaneCompletionEnginePrivate {
     // Set under the result queue's lock when destruction begins: from then on no
     // thread schedules a results handler for this engine.
     bool destroying = false;
-    // Files on disk whose queueing found them new or changed, by path, counted per
-    // queued entry. The unchanged-file check has already refreshed their recorded time,
-    // so the merge step's own refresh would report "unchanged" and keep the stale
-    // version; the count tells it that the result must be merged. Main thread only.
-    std::unordered_map<std::string, int> pending_disk_updates;
+    // The queued copies of files on disk whose queueing found them new or changed.
+    // The unchanged-file check has already refreshed their recorded time, so the merge
+    // step's own refresh would report "unchanged" and keep the stale version; the mark
+    // travels with its own entry (never by path: a forced re-parse of the same file, or
+    // a buffer that replaces the entry, must not take it) to the result, which is then
+    // merged. Guarded by source_queue_mutex.
+    std::unordered_set<SorvaneSourceItem *> changed_on_disk;
 };
 
 namespace {
@@ -240,6 +246,7 @@ void sorvane_completion_engine_on_end_parsing(SorvaneCompletionEngine *self) noe
 
 void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
                                                  SorvaneParseResult *result,
+                                                 bool queued_as_changed,
                                                  GAsyncReadyCallback callback,
                                                  gpointer user_data) noexcept;
 void sorvane_completion_engine_merge_and_resolve_finish(SorvaneCompletionEngine *self,
@@ -261,13 +268,15 @@ gboolean on_parse_results(gpointer data) noexcept {
     auto self = retain(static_cast<SorvaneCompletionEngine *>(data));
     SorvaneCompletionEnginePrivate *priv = self->priv;
     Ref<SorvaneParseResult> result;
+    bool changed_on_disk = false;
     {
         std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
         auto &items = priv->parse_result_list.items;
         if (items.empty()) {
             priv->idle_id = 0;
         } else {
-            result = std::move(items.front());
+            result = std::move(items.front().result);
+            changed_on_disk = items.front().changed_on_disk;
             items.pop_front();
         }
     }
@@ -278,7 +287,8 @@ gboolean on_parse_results(gpointer data) noexcept {
             sorvane_completion_engine_on_begin_parsing(self.get());
         }
         sorvane_completion_engine_merge_and_resolve(
-            self.get(), result.get(), sorvane_completion_engine_on_merge_and_resolve_ended,
+            self.get(), result.get(), changed_on_disk,
+            sorvane_completion_engine_on_merge_and_resolve_ended,
             g_object_ref(self.get()));
     } else {
         sorvane_completion_engine_on_end_parsing(self.get());
@@ -309,6 +319,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
     while (true) {
         int stamp = priv->parser_stamp.load();
         Ref<ValaList> batch;
+        std::unordered_set<SorvaneSourceItem *> changed_on_disk;
         {
             std::lock_guard<std::mutex> lock(priv->source_queue_mutex);
             // The queue holds the engine's private copies, which nobody else can see:
@@ -317,6 +328,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             priv->source_queue = adopt(new_owning_list(
                 SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
                 sorvane_source_item_unref));
+            changed_on_disk.swap(priv->changed_on_disk);
             int size = list_size(batch.get());
             sorvane_utils_trace("completionengine:270: engine %s: queued %d", self->id, size);
             priv->current_parsing_total_file_count.store(size);
@@ -331,7 +343,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
 
             {
                 std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
-                priv->parse_result_list.items.push_back(result);
+                priv->parse_result_list.items.push_back({result, changed_on_disk.count(item) > 0});
                 if (priv->idle_id == 0 && !priv->destroying)
                     schedule_results_handler(self, g_timeout_source_new(kFirstResultDelayMs));
             }
@@ -557,18 +569,9 @@ ValaSourceFile *find_source(SorvaneParseResult *result) noexcept {
     return nullptr;
 }
 
-// Whether a disk result for `path` was queued because its file was new or had changed;
-// consumes one such mark.
-bool take_pending_disk_update(SorvaneCompletionEnginePrivate *priv, const char *path) noexcept {
-    if (!path) return false;
-    auto it = priv->pending_disk_updates.find(path);
-    if (it == priv->pending_disk_updates.end()) return false;
-    if (--it->second == 0) priv->pending_disk_updates.erase(it);
-    return true;
-}
-
 void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
                                                  SorvaneParseResult *result,
+                                                 bool queued_as_changed,
                                                  GAsyncReadyCallback callback,
                                                  gpointer user_data) noexcept {
     SorvaneCompletionEnginePrivate *priv = self->priv;
@@ -577,7 +580,6 @@ void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
     set_task_result(task, result);
     sorvane_utils_trace("completionengine:370: engine %s: async merge and resolve: %s", self->id,
                         result->source_path);
-    bool queued_as_changed = !result->is_edited && take_pending_disk_update(priv, result->source_path);
 
     ValaSourceFile *s = find_source(result);
     if (!s) {
@@ -765,6 +767,10 @@ gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, 
         for (SorvaneSourceItem *item : view<SorvaneSourceItem>(sources)) list_add(order.get(), item);
 
         for (SorvaneSourceItem *item : view<SorvaneSourceItem>(order.get())) {
+            if (!item) {  // a hole in the caller's list: refused, the rest is queued
+                SORVANE_FAIL_CHECK("sorvane_completion_engine_queue_sources", "item != NULL");
+                continue;
+            }
             const char *path = sorvane_source_item_get_path(item);
             bool checked = false;
             if (!no_update_check && item->content == nullptr && priv->codedom && path) {
@@ -781,19 +787,30 @@ gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, 
             if (queued >= 0) {
                 auto *entry = list_at<SorvaneSourceItem>(priv->source_queue.get(), queued);
                 if (g_strcmp0(entry->content, item->content) == 0) continue;
+                priv->changed_on_disk.erase(entry);
                 sorvane_source_item_unref(vala_list_remove_at(priv->source_queue.get(), queued));
             }
             auto copy = adopt(sorvane_source_item_copy(item));
             list_add(priv->source_queue.get(), copy.get());
-            if (checked) ++priv->pending_disk_updates[path];
+            if (checked) priv->changed_on_disk.insert(copy.get());
         }
     }
 
-    int idle = 0;
-    if (priv->parser_stamp.compare_exchange_strong(idle, 1))
-        sorvane_completion_engine_create_parser_thread(self);
-    else
-        priv->parser_stamp.fetch_add(1);
+    // Claim the idle state (0 -> 1) or raise a running thread's stamp, in one atomic
+    // step. A failed claim followed by a separate increment leaves a gap: a thread that
+    // commits to exit (stamp -> 0) inside it leaves the stamp raised with no thread to
+    // take the work, and no later queueing could ever start one again.
+    int stamp = priv->parser_stamp.load();
+    while (true) {
+        if (stamp == 0) {
+            if (priv->parser_stamp.compare_exchange_strong(stamp, 1)) {
+                sorvane_completion_engine_create_parser_thread(self);
+                break;
+            }
+        } else if (priv->parser_stamp.compare_exchange_strong(stamp, stamp == G_MAXINT ? 1 : stamp + 1)) {
+            break;
+        }
+    }
     return FALSE;
 }
 

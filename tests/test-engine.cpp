@@ -262,6 +262,29 @@ TEST_F(Engine, NullArgumentsAreRefused) {
     run_for(50);
 }
 
+// A list that holds a null where an item belongs: the hole is refused, the rest queued.
+TEST_F(Engine, NullItemInTheList) {
+    EngineHolder &h = *shared;
+    Recorder r(h.engine);
+    ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
+        SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
+        sorvane_source_item_unref, g_direct_equal));
+    SorvaneSourceItem *item = sorvane_source_item_new("after-hole.vala", SORVANE_SOURCE_TYPE_AUTO);
+    item->content = g_strdup("class AfterHole {}\n");
+    vala_collection_add(reinterpret_cast<ValaCollection *>(list), nullptr);
+    vala_collection_add(reinterpret_cast<ValaCollection *>(list), item);
+    {
+        LogCapture capture;
+        sorvane_completion_engine_queue_sources(h.engine, list, FALSE);
+        EXPECT_EQ(capture.criticals(), Strings{"sorvane_completion_engine_queue_sources: assertion 'item != NULL' failed"});
+    }
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_TRUE(h.has_symbol("AfterHole"));
+    sorvane_completion_engine_remove_source_filename(h.engine, "after-hole.vala");
+    sorvane_source_item_unref(item);
+    vala_iterable_unref(list);
+}
+
 TEST_F(Engine, VapiDirectories) {
     SorvaneCompletionEngine *e = shared->engine;
     sorvane_completion_engine_add_vapi_dir(e, "/a");
@@ -598,4 +621,69 @@ TEST(EngineThread, Stress) {
     EXPECT_TRUE(r.argument_is_engine);
     EXPECT_EQ(count_prefix(r.events, "begin"), r.ends);
     g_rand_free(rand);
+}
+
+// A file's claim to be merged, made when its queueing saw it changed, belongs to that
+// queued entry: a forced re-parse that read the file before the save must not use it up,
+// and an entry that a buffer replaced in the queue must not leave it behind.
+TEST_F(Engine, DiskUpdatesBelongToTheirOwnEntries) {
+    EngineHolder &h = *shared;
+    TempDir dir;
+    std::string path = dir.write("claim.vala", "class ClaimOne {}\n");
+    Recorder r(h.engine);
+    h.file(path);
+    ASSERT_TRUE(r.wait_end());
+    auto forced = [&] {
+        ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
+            SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
+            sorvane_source_item_unref, g_direct_equal));
+        SorvaneSourceItem *item = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
+        vala_collection_add(reinterpret_cast<ValaCollection *>(list), item);
+        sorvane_completion_engine_queue_sources(h.engine, list, TRUE);
+        sorvane_source_item_unref(item);
+        vala_iterable_unref(list);
+    };
+
+    {
+        // The forced parse reads the old text; the main loop does not run, so its result
+        // waits. Then the file is saved and queued.
+        LogCapture capture;
+        forced();
+        std::string done = "completionengine:292: engine shared: parsing source: " + path + " done ";
+        for (int i = 0; i < 5000 && count_prefix(capture.traces(), done) == 0; ++i) g_usleep(1000);
+        ASSERT_EQ(count_prefix(capture.traces(), done), 1);
+        dir.write("claim.vala", "class ClaimTwo {}\n");
+        dir.touch(path, 10);
+        h.file(path);
+        ASSERT_TRUE(r.wait_end());
+    }
+    EXPECT_TRUE(h.has_symbol("ClaimTwo"));
+    EXPECT_FALSE(h.has_symbol("ClaimOne"));
+
+    // Saved, queued, and replaced in the same call by a buffer of that path.
+    dir.touch(path, 10);
+    ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
+        SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
+        sorvane_source_item_unref, g_direct_equal));
+    SorvaneSourceItem *disk = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
+    SorvaneSourceItem *buffer = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
+    buffer->content = g_strdup("class ClaimBuffer {}\n");
+    vala_collection_add(reinterpret_cast<ValaCollection *>(list), disk);
+    vala_collection_add(reinterpret_cast<ValaCollection *>(list), buffer);
+    sorvane_completion_engine_queue_sources(h.engine, list, FALSE);
+    sorvane_source_item_unref(disk);
+    sorvane_source_item_unref(buffer);
+    vala_iterable_unref(list);
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_TRUE(h.has_symbol("ClaimBuffer"));
+
+    // The file has not changed since: a forced re-parse is only reported.
+    r.clear();
+    forced();
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_EQ(r.events, (Strings{"begin", "parsed " + path, "end"}));
+    EXPECT_TRUE(h.has_symbol("ClaimBuffer"));
+    EXPECT_FALSE(h.has_symbol("ClaimTwo"));
+
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
 }
