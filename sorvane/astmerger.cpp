@@ -4,6 +4,7 @@
 #include "sorvane.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -334,6 +335,45 @@ bool skip_comment_or_literal(TextCursor &c) noexcept {
     return false;
 }
 
+// At the start of a line: passes a preprocessor directive and, after an #elif or an
+// #else, the rest of the conditional up to its #endif. Only the first branch of a
+// conditional counts, as its branches repeat the same braces with other headers (two
+// versions of one method), and counting both would never close the body.
+void skip_directive(TextCursor &c) noexcept {
+    while (!c.done() && (*c.p == ' ' || *c.p == '\t')) c.advance();
+    if (c.done() || *c.p != '#') return;
+    auto is_word = [&](const char *p, const char *word) {
+        size_t n = strlen(word);
+        return p + n <= c.end && strncmp(p, word, n) == 0 &&
+               (p + n == c.end || !g_ascii_isalnum(p[n]));
+    };
+    auto directive_at = [&](const char *p, const char *word) {
+        while (p < c.end && (*p == ' ' || *p == '\t')) ++p;
+        if (p >= c.end || *p != '#') return false;
+        ++p;
+        while (p < c.end && (*p == ' ' || *p == '\t')) ++p;
+        return is_word(p, word);
+    };
+    auto rest_of_line = [&] {
+        while (!c.done() && *c.p != '\n') c.advance();
+    };
+    bool skip_branches = directive_at(c.p, "elif") || directive_at(c.p, "else");
+    rest_of_line();
+    if (!skip_branches) return;
+    for (int depth = 0; !c.done();) {
+        c.advance();  // the newline
+        if (directive_at(c.p, "if")) {
+            ++depth;
+        } else if (directive_at(c.p, "endif")) {
+            if (depth-- == 0) {
+                rest_of_line();
+                return;
+            }
+        }
+        rest_of_line();
+    }
+}
+
 // The bytes at which the scan of a body has something to do: braces, and what may
 // begin a comment, a literal or a new line.
 constexpr auto body_stop = [] {
@@ -363,7 +403,13 @@ bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEn
         return true;
     }
     std::vector<const char *> open;
+    bool line_start = false;
     while (!c.done()) {
+        if (line_start) {
+            line_start = false;
+            skip_directive(c);
+            continue;
+        }
         // Most of a body is plain text: pass it by the byte, as advance () would.
         while (c.p < c.end && !body_stop[static_cast<unsigned char>(*c.p)]) {
             ++c.column;
@@ -383,6 +429,8 @@ bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEn
                 *column = end.column;
                 return true;
             }
+        } else if (ch == '\n') {
+            line_start = true;
         }
         c.advance();
     }
@@ -396,13 +444,23 @@ int indentation(const char *p, const char *end) noexcept {
     return width;
 }
 
+// A line's block level as the Genie scanner counts it: its leading tabs, or with
+// [indent=N] its leading spaces by N. The two never mix: the first character of the
+// other kind ends the count.
+int genie_level(const char *p, const char *end, int indent_spaces) noexcept {
+    char unit = indent_spaces > 0 ? ' ' : '\t';
+    int count = 0;
+    while (p < end && *p == unit) ++p, ++count;
+    return indent_spaces > 0 ? count / indent_spaces : count;
+}
+
 // Genie: the last line indented deeper than the header's line, before the first line
 // that is not (blank lines and comments do not end a block).
 bool genie_declaration_end(const char *text, const char *end, const char *header, int header_line,
-                           int *line, int *column) noexcept {
+                           int indent_spaces, int *line, int *column) noexcept {
     const char *line_start = header;
     while (line_start > text && line_start[-1] != '\n') --line_start;
-    int header_indent = indentation(line_start, end);
+    int header_indent = genie_level(line_start, end, indent_spaces);
 
     const char *p = header;
     while (p < end && *p != '\n') ++p;
@@ -423,7 +481,7 @@ bool genie_declaration_end(const char *text, const char *end, const char *header
         }
         if (inside_comment || (first + 1 < eol && first[0] == '/' && first[1] == '*')) blank = true;
         if (!blank) {
-            if (indentation(p, eol) <= header_indent) break;
+            if (genie_level(p, eol, indent_spaces) <= header_indent) break;
             const char *last = eol;
             while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
             *line = number;
@@ -433,6 +491,22 @@ bool genie_declaration_end(const char *text, const char *end, const char *header
         p = eol;
     }
     return found;
+}
+
+// The N of a Genie source's [indent=N] line; 0 (tabs) without one.
+int genie_indent_spaces(const char *text, gsize length) noexcept {
+    static constexpr char attribute[] = "[indent=";
+    const char *end = text ? text + length : nullptr;
+    for (const char *p = text; p && p < end;) {
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        if (static_cast<gsize>(end - p) > sizeof attribute - 1 &&
+            strncmp(p, attribute, sizeof attribute - 1) == 0)
+            return MAX(0, atoi(std::string(p + sizeof attribute - 1,
+                                           MIN(end, p + sizeof attribute + 8)).c_str()));
+        p = static_cast<const char *>(memchr(p, '\n', end - p));
+        if (p) ++p;
+    }
+    return 0;
 }
 
 // The namespace symbol of the running fully qualified name: a namespace is always the
@@ -614,7 +688,9 @@ bool declaration_end(SorvaneAstMerger *self, ValaSymbol *node, int *line, int *c
     vala_source_reference_get_end(vsr, &end);
     const char *text_end = priv->text + priv->text_length;
     if (begin.pos < priv->text || end.pos < begin.pos || end.pos > text_end) return false;
-    if (priv->genie) return genie_declaration_end(priv->text, text_end, begin.pos, begin.line, line, column);
+    if (priv->genie)
+        return genie_declaration_end(priv->text, text_end, begin.pos, begin.line,
+                                     priv->genie_indent, line, column);
     // The end location points just past the header.
     TextCursor cursor{end.pos, text_end, end.line, end.column};
     return vala_declaration_end(cursor, priv->run->brace_ends, line, column);
@@ -703,6 +779,7 @@ void sorvane_ast_merger_merge_vala_context(SorvaneAstMerger *self, ValaSourceFil
     priv->text = vala_source_file_get_mapped_contents(source);
     priv->text_length = priv->text ? vala_source_file_get_mapped_length(source) : 0;
     priv->genie = g_str_has_suffix(filename, ".gs");
+    priv->genie_indent = priv->genie ? genie_indent_spaces(priv->text, priv->text_length) : 0;
 
     priv->source_file = adopt(sorvane_code_dom_add_source_file(priv->codedom.get(), filename));
     for (auto *directive : view<ValaUsingDirective>(vala_source_file_get_current_using_directives(source))) {

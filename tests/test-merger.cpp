@@ -559,6 +559,58 @@ TEST(MergerSpans, GenieBlocksEndAtTheirLastIndentedLine) {
     EXPECT_NE(model["main"], nullptr);
 }
 
+// Braces that are no part of the code, and the branches of a conditional, must not move
+// the end of a type: each case is a class K whose closing brace is on line 4.
+TEST(MergerSpans, ValaClosingBraceFoundPastWhatIsNotCode) {
+    const struct {
+        const char *name, *text;
+    } cases[] = {
+        {"CharacterLiteral", "class K {\n    char c = '}';\n    char d = '\\'';\n}\nclass L {}\n"},
+        {"VerbatimString", "class K {\n    string v = \"\"\"a \" }\n } \\\"\"\";\n}\nclass L {}\n"},
+        {"Comments", "class K { // }\n    /* } */ int x;\n    /* { */\n}\nclass L {}\n"},
+        {"BraceOnItsOwnLine", "class K\n{\n    int x;\n}\nclass L {}\n"},
+        {"ConditionalHeaders", "class K {\n#if NOT_DEFINED // it's {\n    void m () {\n#elif ALSO_NOT\n"
+                               "    void m (int a) {\n#else\n    void m (int a, int b) {\n#endif\n"
+                               "    }\n}\nclass L {}\n"},
+    };
+    for (const auto &c : cases) {
+        Model model;
+        model.add("k.vala", c.text);
+        int expected = std::string(c.name) == "ConditionalHeaders" ? 10 : 4;
+        SorvaneSourceReference *k = span(model["K"], model.path("k.vala").c_str());
+        ASSERT_NE(k, nullptr) << c.name;
+        EXPECT_EQ(sorvane_source_reference_get_last_line(k), expected) << c.name;
+        EXPECT_EQ(sorvane_source_reference_get_last_column(k), 1) << c.name;
+        EXPECT_NE(model["L"], nullptr) << c.name;
+    }
+}
+
+// The Genie scanner counts leading spaces by [indent=N], or leading tabs without it;
+// a character of the other kind is no indentation.
+TEST(MergerSpans, GenieLevelsCountAsTheScannerCounts) {
+    const struct {
+        const char *name, *text;
+        int bar_ends;
+    } cases[] = {
+        // Six spaces are level 1 with [indent=4]: f belongs to the namespace, not to Bar.
+        {"SpacesByIndent", "[indent=4]\nnamespace Foo\n    class Bar : Object\n        def m ()\n"
+                           "            pass\n      def f ()\n        pass\n", 5},
+        // Without [indent], spaces before init are no level at all.
+        {"Tabs", "class Bar : Object\n\tdef m ()\n\t\tpass\n  init\n\tpass\n", 3},
+    };
+    for (const auto &c : cases) {
+        Model model;
+        LogCapture log;
+        model.add("g.gs", c.text);
+        EXPECT_EQ(log.criticals().size() + log.warnings().size(), 0u) << c.name;
+        SorvaneSymbol *bar = model[std::string(c.name) == "Tabs" ? "Bar" : "Foo.Bar"];
+        ASSERT_NE(bar, nullptr) << c.name;
+        EXPECT_EQ(sorvane_source_reference_get_last_line(span(bar, model.path("g.gs").c_str())),
+                  c.bar_ends)
+            << c.name;
+    }
+}
+
 // ---- Real bindings ---------------------------------------------------------------------
 
 TEST(MergerBindings, RepresentativeBindingsMergeAndTearDown) {

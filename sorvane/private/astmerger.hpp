@@ -67,6 +67,8 @@ struct _SorvaneAstMergerPrivate {
     const char *text = nullptr;
     gsize text_length = 0;
     bool genie = false;
+    // Genie's [indent=N]: 0 when blocks are indented by tabs.
+    int genie_indent = 0;
 };
 
 namespace sorvane::merger {
