@@ -32,6 +32,13 @@ struct ResultItemFrame {
     static void init(SorvaneResultItem *self) noexcept {
         self->priv->children = new_result_item_list();
     }
+
+    // A child the caller still holds outlives this item: it must not point back at
+    // freed memory, so it becomes a top item.
+    static void finalize(SorvaneResultItem *self) noexcept {
+        for (SorvaneResultItem *child : view<SorvaneResultItem>(self->priv->children))
+            if (child->priv->parent == self) child->priv->parent = nullptr;
+    }
 };
 
 using Frame = Fundamental<ResultItemFrame>;

@@ -205,6 +205,19 @@ TEST(QueryResult, ItemsAreCountedWhenMadeAndOwnedWhereAdded) {
     EXPECT_TRUE(symbol_watch.finalized());
 }
 
+// An item the caller keeps after its parent went does not point back at freed memory.
+TEST(QueryResult, ItemKeptPastItsParentBecomesATopItem) {
+    SymbolPtr s = make_symbol("K", SORVANE_MEMBER_TYPE_CLASS);
+    ResultPtr r(sorvane_query_result_new());
+    ItemPtr top(sorvane_query_result_new_result_item(r.get(), nullptr, s.get()));
+    ItemPtr kept(sorvane_query_result_new_result_item(r.get(), top.get(), s.get()));
+    sorvane_result_item_add_result_item(top.get(), kept.get());
+    sorvane_query_result_add_result_item(r.get(), top.get());
+    top.reset();
+    r.reset();
+    EXPECT_EQ(sorvane_result_item_get_parent(kept.get()), nullptr);
+}
+
 TEST(QueryResult, ChildrenSettersAndNullArguments) {
     ResultPtr r(sorvane_query_result_new());
     ItemPtr item(sorvane_result_item_new());
