@@ -13,6 +13,7 @@
 #include "private/list.hpp"
 #include "private/ref.hpp"
 #include "private/sourcefile.hpp"
+#include "private/symbolresolver.hpp"
 
 using namespace sorvane;
 
@@ -114,6 +115,8 @@ void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
     sorvane_utils_trace("sourcefile:76: SourceFile destroyed: %s", p->filename.get());
     while (!p->watched.empty()) unwatch(self, p->watched.back());
     if (p->codedom) code_dom_detach_file(std::exchange(p->codedom, nullptr), self);
+    for (SorvaneDataType *directive : view<SorvaneDataType>(p->using_directives))
+        release_using_directive_binding(directive);
     list_clear(p->using_directives);
     list_clear(p->symbols);
 }

@@ -21,6 +21,7 @@
 #include "private/fundamental.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/symbolresolver.hpp"
 
 using namespace sorvane;
 
@@ -394,8 +395,16 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
 
 // A namespace that goes away (its last file removed) clears the directives bound to it;
 // a directive holds no link the symbol's teardown would follow.
+// The directives under such a watch (main thread only), so that a file can tell the
+// resolver's bindings from any other.
+std::unordered_set<SorvaneDataType *> &watched_directives() {
+    static std::unordered_set<SorvaneDataType *> watched;
+    return watched;
+}
+
 void directive_target_gone(gpointer data, GObject *) noexcept {
     auto *directive = static_cast<SorvaneDataType *>(data);
+    watched_directives().erase(directive);
     sorvane_data_type_set_symbol(directive, nullptr);
     sorvane_data_type_unref(directive);
 }
@@ -414,6 +423,7 @@ void resolve_using_directives(SorvaneCodeDom *codedom) {
                 sorvane_data_type_set_symbol(directive, target);
                 g_object_weak_ref(G_OBJECT(target), directive_target_gone,
                                   sorvane_data_type_ref(directive));
+                watched_directives().insert(directive);
                 g_object_unref(target);
             } else {
                 g_message("symbolresolver:54: file %s - can't resolve using directive: %s",
@@ -499,4 +509,13 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
                         "process %d",
                         list_size(list));
     report_leftovers(list);
+}
+
+void sorvane::release_using_directive_binding(SorvaneDataType *directive) noexcept {
+    SorvaneSymbol *target = sorvane_data_type_get_symbol(directive);
+    if (!target || watched_directives().erase(directive) == 0) return;
+    sorvane_data_type_set_symbol(directive, nullptr);
+    // The watch holds a reference on the directive; dropping the watch drops it.
+    g_object_weak_unref(G_OBJECT(target), directive_target_gone, directive);
+    sorvane_data_type_unref(directive);
 }

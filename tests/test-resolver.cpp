@@ -176,6 +176,26 @@ TEST(Resolver, UsingDirectivesBindOnceAndReportTheMissingOnes) {
     (void)k;
 }
 
+// A directive bound to a namespace that outlives the directive's file is released with
+// the file, not kept alive by the namespace's watch for the rest of the session.
+TEST(Resolver, BoundUsingDirectiveGoesWithItsFile) {
+    auto dom = make_code_dom();
+    SorvaneSymbol *gee = add_declared(dom.get(), root_of(dom.get()), "Gee",
+                                      SORVANE_MEMBER_TYPE_NAMESPACE, "gee.vapi");
+    add_declared(dom.get(), root_of(dom.get()), "K", SORVANE_MEMBER_TYPE_CLASS, "a.vala");
+    SorvaneSourceFile *file = file_of(dom.get(), "a.vala");
+    DataTypePtr directive(sorvane_source_file_add_using_directive(file, "Gee"));
+    resolve(dom.get());
+    ASSERT_EQ(sorvane_data_type_get_symbol(directive.get()), gee);
+    EXPECT_EQ(directive->ref_count, 3);  // ours, the file's list, the namespace's watch
+    {
+        LogCapture log;
+        sorvane_code_dom_remove_source(dom.get(), file);
+    }
+    EXPECT_EQ(directive->ref_count, 1);
+    EXPECT_EQ(sorvane_data_type_get_symbol(directive.get()), nullptr);
+}
+
 // A data type Foo.Bar written inside a class whose field Foo has type Baz: Bar is then
 // looked up inside Baz.
 TEST(Resolver, TypeStepOfDottedNames) {
