@@ -19,6 +19,13 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+// A list that owns source items, as an editor passes to queue_sources.
+ValaList *new_item_list() {
+    return reinterpret_cast<ValaList *>(vala_array_list_new(
+        SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
+        sorvane_source_item_unref, g_direct_equal));
+}
+
 int size(ValaList *list) { return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0; }
 
 const char *glib_vapi() { return "/usr/share/vala-0.56/vapi/glib-2.0.vapi"; }
@@ -266,9 +273,7 @@ TEST_F(Engine, NullArgumentsAreRefused) {
 TEST_F(Engine, NullItemInTheList) {
     EngineHolder &h = *shared;
     Recorder r(h.engine);
-    ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
-        SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
-        sorvane_source_item_unref, g_direct_equal));
+    ValaList *list = new_item_list();
     SorvaneSourceItem *item = sorvane_source_item_new("after-hole.vala", SORVANE_SOURCE_TYPE_AUTO);
     item->content = g_strdup("class AfterHole {}\n");
     vala_collection_add(reinterpret_cast<ValaCollection *>(list), nullptr);
@@ -300,9 +305,7 @@ TEST_F(Engine, VapiDirectories) {
 // caller's own list; duplicates by path are queued once; later calls add none.
 TEST_F(Engine, FirstQueueingAddsTheGlibPackages) {
     EngineHolder h;
-    ValaList *sources = reinterpret_cast<ValaList *>(vala_array_list_new(
-        SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
-        sorvane_source_item_unref, g_direct_equal));
+    ValaList *sources = new_item_list();
     SorvaneSourceItem *mine = sorvane_source_item_new("mine.vala", SORVANE_SOURCE_TYPE_AUTO);
     mine->content = g_strdup("class Mine {}\n");
     vala_collection_add(reinterpret_cast<ValaCollection *>(sources), mine);
@@ -421,9 +424,7 @@ TEST_F(Engine, FilesOnDisk) {
     // Forced past the check, an unchanged file is parsed, reported, and not merged.
     r.clear();
     SorvaneSourceItem *item = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
-    ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
-        SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
-        sorvane_source_item_unref, g_direct_equal));
+    ValaList *list = new_item_list();
     vala_collection_add(reinterpret_cast<ValaCollection *>(list), item);
     sorvane_completion_engine_queue_sources(h.engine, list, TRUE);
     ASSERT_TRUE(r.wait_end());
@@ -634,9 +635,7 @@ TEST_F(Engine, DiskUpdatesBelongToTheirOwnEntries) {
     h.file(path);
     ASSERT_TRUE(r.wait_end());
     auto forced = [&] {
-        ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
-            SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
-            sorvane_source_item_unref, g_direct_equal));
+        ValaList *list = new_item_list();
         SorvaneSourceItem *item = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
         vala_collection_add(reinterpret_cast<ValaCollection *>(list), item);
         sorvane_completion_engine_queue_sources(h.engine, list, TRUE);
@@ -662,9 +661,7 @@ TEST_F(Engine, DiskUpdatesBelongToTheirOwnEntries) {
 
     // Saved, queued, and replaced in the same call by a buffer of that path.
     dir.touch(path, 10);
-    ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
-        SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
-        sorvane_source_item_unref, g_direct_equal));
+    ValaList *list = new_item_list();
     SorvaneSourceItem *disk = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
     SorvaneSourceItem *buffer = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
     buffer->content = g_strdup("class ClaimBuffer {}\n");
