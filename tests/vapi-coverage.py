@@ -135,6 +135,9 @@ def main():
     for name in unknown:
         print("not in the header: " + name)
     print("%d names in the header, %d in the binding" % (len(declared), len(bound)))
+    if missing or unknown:
+        print("A name added to or removed from sorvane/sorvane.h needs the same change in "
+              "vapi/sorvane-1.0.vapi (see the classes there for the forms valac expects).")
     return 1 if missing or unknown else 0
 
 
