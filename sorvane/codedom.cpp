@@ -220,6 +220,11 @@ void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept 
     remove_unresolved(self, symbol);
 }
 
+void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    ValaList *list = self->unresolved_symbols;
+    if (list && !list_contains(list, symbol)) list_add(list, symbol);
+}
+
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {
     self->priv->files.push_back(file);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "private/check.hpp"
+#include "private/codedom.hpp"
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/ref.hpp"
@@ -119,14 +120,72 @@ void replace_list(ValaList *&field, ValaList *value) noexcept {
     if (ValaList *old = std::exchange(field, value)) vala_iterable_unref(old);
 }
 
-// Unbinds `type` and, recursively, its type arguments from `target`. Type arguments
-// nest (HashTable<string, List<Foo>>), and each of them may point at the dying target.
-void unbind_from(SorvaneDataType *type, SorvaneSymbol *target) noexcept {
-    if (!type) return;
+// Unbinds `type` and, recursively, its type arguments from `target`; true when one of
+// them was bound to it. Type arguments nest (HashTable<string, List<Foo>>), and each of
+// them may point at the dying target.
+//
+// With `released` given, a type whose type argument was unbound loses its own binding
+// too, and that binding is added to `released`: the container was looked up, or
+// specialized, for an argument that is gone, and only binding it again as a whole binds
+// the argument again. Its link to the old target is the caller's to drop.
+bool unbind_from(SorvaneDataType *type, SorvaneSymbol *target,
+                 std::vector<SorvaneSymbol *> *released = nullptr) noexcept {
+    if (!type) return false;
+    bool hit = false;
     if (sorvane_data_type_get_has_generic_types(type))
         for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
-            unbind_from(g, target);
-    if (sorvane_data_type_get_symbol(type) == target) sorvane_data_type_set_symbol(type, nullptr);
+            hit = unbind_from(g, target, released) || hit;
+    SorvaneSymbol *bound = sorvane_data_type_get_symbol(type);
+    if (bound == target) {
+        sorvane_data_type_set_symbol(type, nullptr);
+        return true;
+    }
+    if (hit && bound && released) {
+        sorvane_data_type_set_symbol(type, nullptr);
+        released->push_back(bound);
+    }
+    return hit;
+}
+
+// True when one of the symbol's data types, or one of their type arguments, is bound to
+// `target`.
+bool type_bound_to(SorvaneDataType *type, SorvaneSymbol *target) noexcept {
+    if (!type) return false;
+    if (sorvane_data_type_get_symbol(type) == target) return true;
+    if (sorvane_data_type_get_has_generic_types(type))
+        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+            if (type_bound_to(g, target)) return true;
+    return false;
+}
+
+bool bound_to(SorvaneSymbol *self, SorvaneSymbol *target) noexcept {
+    SorvaneSymbolPrivate *p = self->priv;
+    if (type_bound_to(p->return_type, target) || type_bound_to(p->symbol_type(), target))
+        return true;
+    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
+        for (SorvaneDataType *type : view<SorvaneDataType>(list))
+            if (type_bound_to(type, target)) return true;
+    return false;
+}
+
+// A specialized copy is made for the data types bound to it and is kept by nothing else
+// but its generic symbol's list: once the last of them lets go, it goes. Without this
+// every re-merge of a file would leave its copies behind on generic symbols of other
+// files.
+void release_unused_copy(SorvaneSymbol *copy) noexcept {
+    if (copy->priv->finalizing || copy->resolved_targets) return;
+    SorvaneSymbol *generic = copy->priv->generic_parent();
+    if (!generic || generic->priv->finalizing) return;
+    sorvane_symbol_remove_specialized_symbol(generic, copy);
+}
+
+// The code DOM whose tables a symbol is entered in through its files, or null.
+SorvaneCodeDom *code_dom_of(SorvaneSymbol *symbol) noexcept {
+    for (SorvaneSourceReference *ref :
+         view<SorvaneSourceReference>(symbol->priv->source_references))
+        if (SorvaneSourceFile *file = sorvane_source_reference_get_file(ref))
+            if (SorvaneCodeDom *codedom = sorvane_source_file_get_codedom(file)) return codedom;
+    return nullptr;
 }
 
 void unbind_if_resolved(SorvaneDataType *type) noexcept {
@@ -943,21 +1002,54 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
         }
     }
 
-    // 2. Referrers: unbind their data types from this symbol.
+    // 2. Referrers: unbind their data types from this symbol. A referrer that stays in
+    //    the model goes back on the unresolved list, so that the next resolver run binds
+    //    it to whatever now carries the name (the new version of a re-merged file); one
+    //    that dies with this symbol (a member of it) does not.
+    //    Containers unbound for their type arguments drop their links afterwards: a
+    //    specialized copy that loses its last referrer that way goes, and its teardown
+    //    must not run while the referrer list is being walked.
+    std::vector<std::pair<SorvaneSymbol *, SorvaneSymbol *>> released_links;
     if (ValaList *referrers = self->resolved_targets) {
         vala_iterable_ref(referrers);
+        std::vector<SorvaneSymbol *> released;
         for (SorvaneSymbol *r : view<SorvaneSymbol>(referrers)) {
-            sorvane_symbol_unresolve_symbols_of_target(r, self);
+            released.clear();
+            SorvaneSymbolPrivate *rp = r->priv;
+            bool unbound = unbind_from(rp->return_type, self, &released);
+            for (ValaList *list : {rp->parameters, rp->local_variables, rp->base_types})
+                for (SorvaneDataType *type : view<SorvaneDataType>(list))
+                    unbound = unbind_from(type, self, &released) || unbound;
+            unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
             list_remove_and_drop_if_empty(r->resolve_targets, self);
+            if (!unbound || rp->finalizing || is_self_or_ancestor(r, self)) continue;
+            if (SorvaneCodeDom *codedom = code_dom_of(r)) code_dom_requeue_symbol(codedom, r);
+            for (SorvaneSymbol *old : released)
+                if (old != self && !rp->finalizing && !old->priv->finalizing)
+                    released_links.emplace_back(static_cast<SorvaneSymbol *>(g_object_ref(r)),
+                                                static_cast<SorvaneSymbol *>(g_object_ref(old)));
         }
         vala_iterable_unref(referrers);
     }
+    for (auto &[r, old] : released_links) {
+        if (!r->priv->finalizing && !old->priv->finalizing && !bound_to(r, old) &&
+            list_contains(r->resolve_targets, old)) {
+            sorvane_symbol_remove_resolved_target(old, r);
+            release_unused_copy(old);
+        }
+    }
+    for (auto &[r, old] : released_links) {
+        g_object_unref(old);
+        g_object_unref(r);
+    }
 
-    // 3. Targets: leave the referrer lists of the symbols this one is bound to.
+    // 3. Targets: leave the referrer lists of the symbols this one is bound to; a
+    //    specialized copy left without referrers goes with it.
     while (list_size(self->resolve_targets) > 0) {
         SorvaneSymbol *target = list_at<SorvaneSymbol>(self->resolve_targets, 0);
         SymbolHold hold(target);
         sorvane_symbol_remove_resolved_target(target, self);
+        release_unused_copy(target);
     }
 
     // 4. Type parameters no longer point here.

@@ -18,6 +18,8 @@ void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noe
 // The same for a symbol that is being destroyed while still registered: its entry is
 // remembered as dead (by key and address only) so that lookups report it.
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
+// Puts `symbol` back on the unresolved list (once) after one of its bindings was undone.
+void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Files whose back pointer names this code DOM; it clears them when it is destroyed.
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;
 void code_dom_detach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;

@@ -1,0 +1,275 @@
+// Editing one file of a project must leave the rest of the model as it was: every
+// binding into the edited file's symbols is bound again, to their new versions, by the
+// next resolver run; and the order in which files arrive does not decide what a name
+// binds to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <utime.h>
+
+#include <glib/gstdio.h>
+#include <sorvane/sorvane.h>
+
+#include "logcapture.hpp"
+#include "merge-fixture.hpp"
+
+using Strings = std::vector<std::string>;
+using merge::at;
+using merge::size;
+using merge::str;
+
+namespace {
+
+bool run_until(const std::function<bool()> &done, int timeout_ms = 60000) {
+    bool expired = false;
+    guint guard = g_timeout_add(timeout_ms, [](gpointer p) -> gboolean {
+        *static_cast<bool *>(p) = true;
+        return G_SOURCE_REMOVE;
+    }, &expired);
+    while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+    if (!expired) g_source_remove(guard);
+    return done();
+}
+
+std::string fqn(SorvaneSymbol *s) {
+    gchar *name = sorvane_symbol_get_fully_qualified_name(s);
+    std::string out = str(name);
+    g_free(name);
+    return out;
+}
+
+// An engine with its own scratch directory; files are written there and queued by path.
+struct Project {
+    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("remerge");
+    std::string dir;
+    std::vector<std::string> written;
+    int ends = 0;
+
+    Project() {
+        gchar *made = g_dir_make_tmp("sorvane-remerge-XXXXXX", nullptr);
+        dir = made;
+        g_free(made);
+        g_signal_connect(engine, "end-parsing",
+                         G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *,
+                                        int *n) { ++*n; }),
+                         &ends);
+    }
+    ~Project() {
+        g_object_unref(engine);
+        for (const auto &f : written) g_remove(f.c_str());
+        g_rmdir(dir.c_str());
+    }
+    Project(const Project &) = delete;
+    Project &operator=(const Project &) = delete;
+
+    SorvaneCodeDom *codedom() const { return sorvane_completion_engine_get_codedom(engine); }
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    std::string write(const std::string &name, const std::string &text) {
+        std::string p = path(name);
+        std::ofstream(p, std::ios::binary) << text;
+        if (std::find(written.begin(), written.end(), p) == written.end()) written.push_back(p);
+        return p;
+    }
+    // Moves the file's modification time on, as a later save would.
+    void touch(const std::string &name, int seconds_later) {
+        std::string p = path(name);
+        GStatBuf st;
+        g_stat(p.c_str(), &st);
+        struct utimbuf times = {st.st_atime, st.st_mtime + seconds_later};
+        g_utime(p.c_str(), &times);
+    }
+    void queue_file(const std::string &name) {
+        sorvane_completion_engine_queue_sourcefile(engine, path(name).c_str(), nullptr, FALSE, FALSE);
+    }
+    void queue_buffer(const std::string &name, const std::string &text) {
+        sorvane_completion_engine_queue_sourcefile(engine, path(name).c_str(), text.c_str(), FALSE,
+                                                   FALSE);
+    }
+    void remove_source(const std::string &name) {
+        sorvane_completion_engine_remove_source_filename(engine, path(name).c_str());
+    }
+    bool wait_end() {
+        int before = ends;
+        return run_until([&] { return ends > before; });
+    }
+    SorvaneSymbol *symbol(const std::string &name) const {
+        SorvaneSymbol *s = sorvane_code_dom_lookup(codedom(), name.c_str());
+        if (s) g_object_unref(s);
+        return s;
+    }
+};
+
+// What a data type is bound to, with "(stale)" for a symbol that is no longer the one
+// the model holds under its name (an old version kept alive by the binding).
+std::string target(const Project &p, SorvaneSymbol *bound) {
+    if (!bound) return "unbound";
+    if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(bound)) {
+        std::string name = fqn(generic);
+        return "copy of " + name + (p.symbol(name) == generic ? "" : " (stale)");
+    }
+    std::string name = fqn(bound);
+    SorvaneSymbol *current = p.symbol(name);
+    bool stale = current ? current != bound : !sorvane_symbol_get_has_source_references(bound);
+    if (bound == reinterpret_cast<SorvaneSymbol *>(sorvane_symbol_VOID)) stale = false;
+    return name + (stale ? " (stale)" : "");
+}
+
+void describe_type(const Project &p, const std::string &owner, const char *kind,
+                   SorvaneDataType *type, Strings &out) {
+    if (!type) return;
+    out.push_back(owner + " " + kind + " " + str(sorvane_data_type_get_name(type)) + ": " +
+                  str(sorvane_data_type_get_type_name(type)) + " -> " +
+                  target(p, sorvane_data_type_get_symbol(type)));
+    ValaList *generics = sorvane_data_type_get_generic_types(type);
+    for (int i = 0; i < size(generics); ++i)
+        describe_type(p, owner, "type argument", at<SorvaneDataType>(generics, i), out);
+}
+
+// Every binding the file's symbols and using directives hold, one line each.
+Strings bindings(const Project &p, const std::string &name) {
+    Strings out;
+    SorvaneSourceFile *file = sorvane_code_dom_lookup_source_file(p.codedom(), p.path(name).c_str());
+    if (!file) return {"no file " + name};
+    ValaList *directives = sorvane_source_file_get_using_directives(file);
+    for (int i = 0; i < size(directives); ++i)
+        describe_type(p, "file", "using", at<SorvaneDataType>(directives, i), out);
+    ValaList *symbols = sorvane_source_file_get_symbols(file);
+    for (int i = 0; i < size(symbols); ++i) {
+        auto *s = at<SorvaneSymbol>(symbols, i);
+        std::string owner = fqn(s);
+        describe_type(p, owner, "return", sorvane_symbol_get_return_type(s), out);
+        const std::pair<const char *, ValaList *> lists[] = {
+            {"parameter", sorvane_symbol_get_parameters(s)},
+            {"local", sorvane_symbol_get_local_variables(s)},
+            {"base", sorvane_symbol_get_base_types(s)},
+        };
+        for (const auto &[kind, list] : lists)
+            for (int j = 0; j < size(list); ++j)
+                describe_type(p, owner, kind, at<SorvaneDataType>(list, j), out);
+    }
+    sorvane_source_file_unref(file);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The names visible from inside the method body, starting with `prefix`.
+Strings visible(const Project &p, const std::string &file, int line, int column,
+                const char *prefix) {
+    Strings out;
+    SorvaneSymbol *at_cursor =
+        sorvane_code_dom_lookup_symbol_at(p.codedom(), p.path(file).c_str(), line, column);
+    if (!at_cursor) return {"nothing at the cursor"};
+    ValaList *list = sorvane_code_dom_lookup_visible_symbols_from_symbol(
+        p.codedom(), at_cursor, prefix, SORVANE_COMPARE_MODE_START_WITH,
+        SORVANE_CASE_SENSITIVENESS_CASE_SENSITIVE);
+    for (int i = 0; i < size(list); ++i) out.push_back(fqn(at<SorvaneSymbol>(list, i)));
+    if (list) vala_iterable_unref(list);
+    g_object_unref(at_cursor);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const char *decl_vala = R"(namespace Decl {
+    public class Base {
+        public string inherited_name;
+    }
+    public class Item {
+        public int weight;
+    }
+    public class Box<T> {
+        public T get () { return null; }
+    }
+}
+)";
+
+// Line 9 (editor line 8), inside the foreach body, is the cursor of the completion check.
+const char *user_vala = R"(using Decl;
+namespace User {
+    public class Derived : Base {
+        public Item field;
+        public Box<Item> boxed;
+        public Item make () { return null; }
+        public void take (Item p) {}
+        public void body () {
+            Item local = null;
+            foreach (var each in boxed) {
+                weight = 0;
+            }
+        }
+    }
+}
+)";
+
+struct Edit {
+    const char *name;
+    std::function<void(Project &, int)> apply; // the edit's number, from 1
+};
+
+const Edit edits[] = {
+    {"buffer", [](Project &p, int) { p.queue_buffer("decl.vala", decl_vala); }},
+    {"disk",
+     [](Project &p, int n) {
+         p.write("decl.vala", decl_vala);
+         p.touch("decl.vala", 10 * n);
+         p.queue_file("decl.vala");
+     }},
+    {"remove and queue again",
+     [](Project &p, int) {
+         p.remove_source("decl.vala");
+         p.queue_file("decl.vala");
+     }},
+};
+
+} // namespace
+
+// Re-merging the file that declares the types every kind of binding in user.vala names.
+TEST(Remerge, BindingsIntoAReMergedFileAreRestored) {
+    LogCapture capture;  // the real glib bindings' own messages
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        Project p;
+        p.write("decl.vala", decl_vala);
+        p.write("user.vala", user_vala);
+        p.queue_file("decl.vala");
+        p.queue_file("user.vala");
+        ASSERT_TRUE(p.wait_end());
+
+        Strings before = bindings(p, "user.vala");
+        // Every kind of binding the fixture is about, bound to decl.vala's symbols.
+        const char *expected[] = {
+            "User.Derived base (null): Base -> Decl.Base",
+            "User.Derived.field return (null): Item -> Decl.Item",
+            "User.Derived.make return (null): Item -> Decl.Item",
+            "User.Derived.take parameter p: Item -> Decl.Item",
+            "User.Derived.boxed return (null): Box -> copy of Decl.Box",
+            "User.Derived.boxed type argument (null): Item -> Decl.Item",
+            "file using UsingDirective: Decl -> Decl",
+        };
+        for (const char *line : expected)
+            EXPECT_NE(std::find(before.begin(), before.end(), line), before.end()) << line;
+        auto has_local = [&](const std::string &text) {
+            return std::any_of(before.begin(), before.end(), [&](const std::string &l) {
+                return l.find(text) != std::string::npos;
+            });
+        };
+        EXPECT_TRUE(has_local(" local local: Item -> Decl.Item"));
+        EXPECT_TRUE(has_local(" local each: Item -> Decl.Item"));
+        Strings names = visible(p, "user.vala", 10, 16, "inherited");
+        EXPECT_EQ(names, Strings{"Decl.Base.inherited_name"});
+
+        edit.apply(p, 1);
+        ASSERT_TRUE(p.wait_end());
+        EXPECT_EQ(bindings(p, "user.vala"), before);
+        EXPECT_EQ(visible(p, "user.vala", 10, 16, "inherited"), names);
+
+        // And once more: the first edit left nothing behind that a second one trips over.
+        edit.apply(p, 2);
+        ASSERT_TRUE(p.wait_end());
+        EXPECT_EQ(bindings(p, "user.vala"), before);
+    }
+}
