@@ -26,6 +26,8 @@
 #include "private/fundamental.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/symbol.hpp"
+#include "private/symbolresolver.hpp"
 
 using namespace sorvane;
 
@@ -127,6 +129,11 @@ struct _SorvaneCodeDomPrivate {
     KeyIndex keys;
     std::vector<DeadEntry> dead;              // see above; empty in a sound model
     std::vector<SorvaneSourceFile *> files;   // files pointing here; not owned
+    // The rename epoch (symbol.hpp) at which a full scan last found every key equal to
+    // its symbol's current name, and whether it did; entries made since then carry the
+    // name they have now, so only a rename or move can make a key stale.
+    unsigned clean_epoch = 0;
+    bool keys_clean = true;
 };
 
 namespace {
@@ -142,6 +149,7 @@ struct CodeDomFrame {
         self->symbols = vala_hash_map_new(G_TYPE_STRING, nullptr, nullptr, G_TYPE_POINTER, nullptr,
                                           nullptr, g_str_hash, g_str_equal, g_direct_equal);
         self->unresolved_symbols = new_pointer_list();
+        self->priv->clean_epoch = symbol_rename_epoch(); // an empty table has no stale key
     }
 
     static void finalize(SorvaneCodeDom *self) noexcept;
@@ -198,6 +206,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
             if (!owned) owned = given.release();
             p->keys.insert(symbol, owned);
             vala_map_set(table(self), owned, symbol);
+            symbol_note_keyed(symbol);
             if (!p->dead.empty()) {
                 auto same_key = [owned](const DeadEntry &e) {
                     return strcmp(e.key.get(), owned) == 0;
@@ -337,22 +346,35 @@ static bool has_name(SorvaneSymbol *symbol, const char *fully_qualified_name) no
 
 // The key finds the symbol in one probe, which is what the resolver's many calls hit.
 // Only when it does not is every entry compared by the name its symbol has now, so a
-// symbol is still found by its current name after a rename.
+// symbol is still found by its current name after a rename. That scan also checks
+// every key; while no symbol has been renamed or moved since a scan found them all
+// current, a miss by key is the answer and the scan is skipped.
 SorvaneSymbol *sorvane_code_dom_lookup(SorvaneCodeDom *self, const gchar *fully_qualified_name) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(fully_qualified_name != NULL, nullptr);
     report_dead_entries(self);
     if (!self->symbols) return nullptr;
+    SorvaneCodeDomPrivate *p = self->priv;
     auto *keyed = static_cast<SorvaneSymbol *>(vala_map_get(table(self), fully_qualified_name));
     if (keyed && has_name(keyed, fully_qualified_name)) return retain(keyed).release();
 
+    const unsigned epoch = symbol_rename_epoch();
+    if (p->keys_clean && p->clean_epoch == epoch && !exhaustive_resolution()) return nullptr;
+    SorvaneSymbol *found = nullptr;
+    bool clean = true;
     Ref<ValaMapIterator> it = adopt(vala_map_map_iterator(table(self)));
     while (vala_map_iterator_next(it.get())) {
         auto *symbol = static_cast<SorvaneSymbol *>(vala_map_iterator_get_value(it.get()));
-        if (symbol != keyed && has_name(symbol, fully_qualified_name))
-            return retain(symbol).release();
+        // The table has no key copy function: this is its own key string, borrowed.
+        auto *key = static_cast<const char *>(vala_map_iterator_get_key(it.get()));
+        GStr name(sorvane_symbol_get_fully_qualified_name(symbol));
+        if (!name || strcmp(name.get(), key) != 0) clean = false;
+        if (!found && symbol != keyed && name && strcmp(name.get(), fully_qualified_name) == 0)
+            found = symbol;
     }
-    return nullptr;
+    p->keys_clean = clean;
+    p->clean_epoch = epoch;
+    return found ? retain(found).release() : nullptr;
 }
 
 void sorvane_code_dom_dump_symbols(SorvaneCodeDom *self) {

@@ -3,6 +3,7 @@
 // symbol from every other object of the model before it is freed.
 #include "sorvane.h"
 
+#include <atomic>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +41,19 @@ SymbolRare::~SymbolRare() {
     list_clear(specialized_symbols);
     list_clear(generic_type_arguments);
     generic_parent = nullptr;
+}
+
+// Counts renames and moves of symbols that have a keyed symbol at or below them. Symbols
+// live on the main thread, but the counter is shared by every code DOM of the process.
+std::atomic<unsigned> rename_epoch{0};
+
+void note_rename() noexcept { rename_epoch.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned symbol_rename_epoch() noexcept { return rename_epoch.load(std::memory_order_relaxed); }
+
+void symbol_note_keyed(SorvaneSymbol *symbol) noexcept {
+    for (SorvaneSymbol *s = symbol; s && !s->priv->keyed_below; s = s->priv->parent)
+        s->priv->keyed_below = true;
 }
 
 } // namespace sorvane
@@ -113,6 +127,7 @@ bool is_self_or_ancestor(SorvaneSymbol *self, SorvaneSymbol *candidate) noexcept
         if (s == candidate) return true;
     return false;
 }
+
 
 // Replaces an owned list field, taking a reference to the new list first.
 void replace_list(ValaList *&field, ValaList *value) noexcept {
@@ -507,6 +522,7 @@ SorvaneSymbol *sorvane_symbol_new(const gchar *name, SorvaneMemberType member_ty
 
 void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept {
     SORVANE_RETURN_IF_FAIL(self != NULL);
+    if (self->priv->keyed_below && g_strcmp0(self->priv->name, value) != 0) note_rename();
     char *copy = g_strdup(value);
     g_free(std::exchange(self->priv->name, copy));
     symbol_notify(self, SYMBOL_PROP_NAME);
@@ -630,6 +646,10 @@ void sorvane_symbol_set_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
     if (G_UNLIKELY(value && is_self_or_ancestor(value, self))) {
         SORVANE_FAIL_CHECK("sorvane_symbol_set_parent", "value is not a descendant of self");
         return;
+    }
+    if (self->priv->keyed_below && self->priv->parent != value) {
+        note_rename();
+        if (value) symbol_note_keyed(value);
     }
     self->priv->parent = value;
     symbol_notify(self, SYMBOL_PROP_PARENT);

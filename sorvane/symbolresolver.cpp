@@ -511,6 +511,13 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
     report_leftovers(list);
 }
 
+namespace {
+bool exhaustive = false;
+}
+
+void sorvane::set_exhaustive_resolution(bool on) noexcept { exhaustive = on; }
+bool sorvane::exhaustive_resolution() noexcept { return exhaustive; }
+
 void sorvane::release_using_directive_binding(SorvaneDataType *directive) noexcept {
     SorvaneSymbol *target = sorvane_data_type_get_symbol(directive);
     if (!target || watched_directives().erase(directive) == 0) return;

@@ -77,6 +77,12 @@ enum SymbolProp : unsigned {
     SYMBOL_N_PROPS
 };
 
+// Bumped whenever a symbol that is, or has below it, a symbol entered in a symbol table
+// is renamed or moved, so that the code DOM knows when its keys may be stale.
+unsigned symbol_rename_epoch() noexcept;
+// Marks `symbol` and its ancestors as having a keyed symbol below them.
+void symbol_note_keyed(SorvaneSymbol *symbol) noexcept;
+
 // The installed specifications, filled by the class initialisation.
 extern GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
 
@@ -95,6 +101,9 @@ struct _SorvaneSymbolPrivate {
     std::uint8_t member_type = SORVANE_MEMBER_TYPE_NONE;
     std::uint8_t access = SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL;
     bool is_generic_type_argument = false;
+    // Set once this symbol or one below it (by the parent chain) has been entered in a
+    // symbol table: renaming or moving it may then leave a table key stale.
+    bool keyed_below = false;
     // Set while the symbol is being finalised: nothing may take a reference on it or
     // notify its properties any more.
     bool finalizing = false;

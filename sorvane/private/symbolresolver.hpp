@@ -10,4 +10,11 @@ namespace sorvane {
 // destroyed, so the watch does not keep the directive alive for the namespace's life.
 void release_using_directive_binding(SorvaneDataType *directive) noexcept;
 
+// The resolver and the symbol table skip work whose outcome they know: the table's scan
+// after a miss by key while no key can be stale, and the visit of a leftover symbol no
+// name of which can have appeared. Exhaustive mode does all of that work again, so that
+// a test can check the shortcuts change nothing. Off unless a test turns it on.
+void set_exhaustive_resolution(bool on) noexcept;
+bool exhaustive_resolution() noexcept;
+
 } // namespace sorvane

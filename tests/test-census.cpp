@@ -1,0 +1,286 @@
+// The resolver's shortcuts change nothing: sources merged one after the other, with a
+// resolver run after each merge as the engine does, end with the same bindings, the same
+// unresolved list and the same messages and traces as when every run does all of its
+// work again (exhaustive mode).
+//
+// Exhaustive mode is the resolver as it is without shortcuts, in the same build, so the
+// comparison holds whatever the resolver's rules are. This suite links the library's
+// objects itself to reach that switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sorvane/sorvane.h>
+
+#include "logcapture.hpp"
+#include "merge-fixture.hpp"
+#include "private/symbol.hpp"
+#include "private/symbolresolver.hpp"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+std::string fqn(SorvaneSymbol *s) {
+    gchar *name = sorvane_symbol_get_fully_qualified_name(s);
+    std::string out = name ? name : "(null)";
+    g_free(name);
+    return out;
+}
+
+std::string kind(SorvaneSymbol *s) {
+    return std::to_string(int(sorvane_symbol_get_member_type(s)));
+}
+
+// Where a binding points: the symbol's name and kind, and which copy of a generic symbol
+// it is (copies carry their generic symbol's name).
+std::string target(SorvaneSymbol *s) {
+    if (!s) return "-";
+    if (s == reinterpret_cast<SorvaneSymbol *>(sorvane_symbol_VOID)) return "void";
+    std::string out = fqn(s) + "/" + kind(s);
+    if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(s)) {
+        ValaList *copies = generic->priv->specialized_symbols();
+        int index = -1;
+        for (int i = 0; i < merge::size(copies); ++i)
+            if (merge::at<SorvaneSymbol>(copies, i) == s) index = i;
+        out += "#" + std::to_string(index);
+    }
+    return out;
+}
+
+void type_line(Strings &out, const std::string &owner, const std::string &slot,
+               SorvaneDataType *type) {
+    if (!type) return;
+    out.push_back(owner + " " + slot + " " + merge::str(sorvane_data_type_get_type_name(type)) +
+                  " -> " + target(sorvane_data_type_get_symbol(type)) +
+                  (sorvane_data_type_get_unresolved(type) ? " unresolved" : ""));
+    ValaList *generics = sorvane_data_type_get_generic_types(type);
+    for (int i = 0; i < merge::size(generics); ++i)
+        type_line(out, owner, slot + "<" + std::to_string(i) + ">",
+                  merge::at<SorvaneDataType>(generics, i));
+}
+
+// One line per data type of every symbol of the tree, copies included, and one per
+// resolution link, with the symbol's place in the tree to tell namesakes apart.
+void census_of(Strings &out, SorvaneSymbol *s, const std::string &place) {
+    std::string owner = place + "=" + target(s);
+    type_line(out, owner, "return", sorvane_symbol_get_return_type(s));
+    type_line(out, owner, "symbol", sorvane_symbol_get_symbol_type(s));
+    const std::pair<const char *, ValaList *> lists[] = {
+        {"base", sorvane_symbol_get_base_types(s)},
+        {"parameter", sorvane_symbol_get_parameters(s)},
+        {"variable", sorvane_symbol_get_local_variables(s)},
+    };
+    for (const auto &[slot, list] : lists)
+        for (int i = 0; i < merge::size(list); ++i)
+            type_line(out, owner, std::string(slot) + std::to_string(i),
+                      merge::at<SorvaneDataType>(list, i));
+    ValaList *targets = sorvane_symbol_get_resolved_targets(s);
+    for (int i = 0; i < merge::size(targets); ++i)
+        out.push_back(owner + " referred by " + target(merge::at<SorvaneSymbol>(targets, i)));
+    const std::pair<const char *, ValaList *> below[] = {
+        {"", sorvane_symbol_get_children(s)},
+        {"T", sorvane_symbol_get_generic_type_arguments(s)},
+        {"#", s->priv->specialized_symbols()},
+    };
+    for (const auto &[mark, list] : below)
+        for (int i = 0; i < merge::size(list); ++i)
+            census_of(out, merge::at<SorvaneSymbol>(list, i),
+                      place + "/" + mark + std::to_string(i));
+}
+
+Strings census(SorvaneCodeDom *dom) {
+    Strings out;
+    census_of(out, sorvane_code_dom_get_root(dom), "");
+    ValaList *files = sorvane_code_dom_get_source_files(dom);
+    for (int i = 0; i < merge::size(files); ++i) {
+        auto *file = merge::at<SorvaneSourceFile>(files, i);
+        ValaList *directives = sorvane_source_file_get_using_directives(file);
+        for (int j = 0; j < merge::size(directives); ++j)
+            type_line(out, "file" + std::to_string(i), "using" + std::to_string(j),
+                      merge::at<SorvaneDataType>(directives, j));
+    }
+    ValaList *unresolved = dom->unresolved_symbols;
+    for (int i = 0; i < merge::size(unresolved); ++i)
+        out.push_back("unresolved " + target(merge::at<SorvaneSymbol>(unresolved, i)));
+    return out;
+}
+
+// A step of a scenario: merge a source (its text, or the file on disk) after removing the
+// previous version of the same name, or only remove a file.
+struct Step {
+    std::string name;
+    const char *text;   // null: read `path` from disk
+    std::string path;   // for files on disk; empty for texts, which the model writes
+    bool remove_only = false;
+};
+
+// The text without the scenario's own temporary directory, which differs per run.
+std::string without(std::string text, const std::string &dir) {
+    for (std::size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
+    return text;
+}
+
+struct Outcome {
+    Strings census;
+    Strings log;  // every message and trace of the removals and resolver runs
+};
+
+Outcome play(const std::vector<Step> &steps, bool exhaustive) {
+    sorvane::set_exhaustive_resolution(exhaustive);
+    Outcome outcome;
+    {
+        merge::Model model;
+        for (const Step &step : steps) {
+            std::string path = step.path.empty() ? model.path(step.name) : step.path;
+            LogCapture capture;
+            if (SorvaneSourceFile *old = sorvane_code_dom_lookup_source_file(model.codedom,
+                                                                            path.c_str())) {
+                sorvane_code_dom_remove_source(model.codedom, old);
+                sorvane_source_file_unref(old);
+            }
+            if (!step.remove_only) {
+                if (step.text) {
+                    model.add(step.name, step.text);
+                } else {
+                    merge::Parsed parsed(path, nullptr, true);
+                    merge::merge_into(model.codedom, parsed);
+                }
+            }
+            // The merger's own traces are the same either way; what matters here starts
+            // with the removal and ends with the run.
+            SorvaneSymbolResolver *resolver = sorvane_symbol_resolver_new();
+            sorvane_symbol_resolver_resolve(resolver, model.codedom);
+            sorvane_symbol_resolver_unref(resolver);
+            for (const LogRecord &r : capture.records())
+                if ((r.domain.empty() || r.domain == "Sorvane") && r.level != G_LOG_LEVEL_DEBUG &&
+                    r.message.rfind("astmerger", 0) != 0)
+                    outcome.log.push_back(std::to_string(r.level) + " " +
+                                          without(r.message, model.dir));
+        }
+        outcome.census = census(model.codedom);
+    }
+    sorvane::set_exhaustive_resolution(false);
+    return outcome;
+}
+
+void expect_same_outcome(const std::vector<Step> &steps) {
+    Outcome reference = play(steps, true);
+    Outcome fast = play(steps, false);
+    EXPECT_FALSE(reference.census.empty());
+    EXPECT_EQ(fast.census.size(), reference.census.size());
+    // Line by line, so that a difference reads as the binding it is about.
+    auto [a, b] = std::mismatch(fast.census.begin(), fast.census.end(), reference.census.begin(),
+                                reference.census.end());
+    if (a != fast.census.end() || b != reference.census.end())
+        ADD_FAILURE() << "first difference: '" << (a != fast.census.end() ? *a : "(end)")
+                      << "' where the exhaustive run has '"
+                      << (b != reference.census.end() ? *b : "(end)") << "'";
+    EXPECT_EQ(fast.log, reference.log);
+}
+
+// A project merged in an unlucky order: types are used before the files declaring them
+// arrive, a using directive names a namespace that comes later, a nearer namesake of a
+// GLib type arrives after the use, generic containers and dotted paths wait for their
+// parts, and files are replaced and removed on the way.
+const char *app_text = R"(using Lib;
+using Later;
+namespace App {
+    public class Main : Base, Shown {
+        public Widget widget;
+        public Lib.Box<Item> box;
+        public Later.Thing thing;
+        public Item current () { return null; }
+        public Size size () { return widget.size; }
+        public void run (Item item, Missing missing) {
+            var extent = widget.size;
+            Size s = widget.size;
+            foreach (var i in box.items ()) { }
+            Widget.Part part = null;
+            Error error = null;
+        }
+    }
+}
+)";
+
+const char *glib_text = R"(namespace GLib {
+    public class Object { }
+    public class Error { }
+    public class List<G> { public G data; }
+    public class Item { }
+}
+)";
+
+const char *lib_text = R"(namespace Lib {
+    public class Box<G> : GLib.Object {
+        public G item;
+        public GLib.List<G> items () { return null; }
+    }
+    public class Widget {
+        public Size size;
+        public class Part { }
+    }
+}
+)";
+
+const char *lib_renamed_text = R"(namespace Lib {
+    public class Box<G> : GLib.Object {
+        public G item;
+        public GLib.List<G> items () { return null; }
+    }
+    public class Gadget {
+        public Size size;
+    }
+}
+)";
+
+const char *size_text = R"(namespace Lib {
+    public struct Size { public int width; }
+}
+)";
+
+const char *base_text = R"(namespace App {
+    public class Base : GLib.Object { }
+    public interface Shown { }
+    public class Item { }
+}
+)";
+
+const char *later_text = R"(namespace Later {
+    public class Thing { public Lib.Widget widget; }
+}
+)";
+
+TEST(Census, ShortcutsKeepTheModelOfAnUnluckyMergeOrder) {
+    expect_same_outcome({
+        {"app.vala", app_text, ""},
+        {"glib.vapi", glib_text, ""},
+        {"lib.vala", lib_text, ""},
+        {"base.vala", base_text, ""},
+        {"size.vala", size_text, ""},
+        {"later.vala", later_text, ""},
+        // A replaced file takes Widget away and brings Gadget; a removed one takes Size.
+        {"lib.vala", lib_renamed_text, ""},
+        {"size.vala", nullptr, "", true},
+        {"lib.vala", lib_text, ""},
+        {"size.vala", size_text, ""},
+    });
+}
+
+// Real bindings nobody wrote for this, merged with the dependent ones first, so that
+// thousands of their types wait for the files merged after them.
+TEST(Census, ShortcutsKeepTheModelOfRealBindingsInReverseOrder) {
+    std::vector<Step> steps;
+    for (const char *name : {"gio-2.0.vapi", "gmodule-2.0.vapi", "gobject-2.0.vapi",
+                             "glib-2.0.vapi"}) {
+        std::string path = std::string("/usr/share/vala-0.56/vapi/") + name;
+        ASSERT_TRUE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) << path;
+        steps.push_back({name, nullptr, path});
+    }
+    expect_same_outcome(steps);
+}
+
+} // namespace
