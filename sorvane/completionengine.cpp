@@ -11,6 +11,7 @@
 #include "sorvane.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <cerrno>
 #include <memory>
@@ -37,6 +38,9 @@ namespace {
 // the editor's own idle work (G_PRIORITY_DEFAULT_IDLE is 200).
 constexpr int kLowPriority = 300;
 constexpr guint kFirstResultDelayMs = 250;
+// Each waiting result holds its whole syntax tree: the parser thread waits while this
+// many are pending, so that a large project's trees are not all in memory at once.
+constexpr std::size_t kMaxPendingResults = 4;
 } // namespace
 
 struct _SorvaneCompletionEnginePrivate {
@@ -60,6 +64,8 @@ struct _SorvaneCompletionEnginePrivate {
     struct ResultQueue {
         std::mutex lock;
         std::deque<Pending> items;
+        // Signalled when a result is taken and when destruction begins.
+        std::condition_variable room;
     } parse_result_list;
     guint idle_id = 0;
 
@@ -280,6 +286,7 @@ gboolean on_parse_results(gpointer data) noexcept {
             items.pop_front();
         }
     }
+    if (result) priv->parse_result_list.room.notify_one();
 
     if (result) {
         if (!priv->begin_parse_event_fired) {
@@ -342,10 +349,16 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             auto result = adopt(sorvane_parser_parse(parser.get()));
 
             {
-                std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
-                priv->parse_result_list.items.push_back({result, changed_on_disk.count(item) > 0});
+                std::unique_lock<std::mutex> lock(priv->parse_result_list.lock);
+                auto &queue = priv->parse_result_list;
+                queue.items.push_back({result, changed_on_disk.count(item) > 0});
+                result = nullptr;
                 if (priv->idle_id == 0 && !priv->destroying)
                     schedule_results_handler(self, g_timeout_source_new(kFirstResultDelayMs));
+                // Parsing further ahead of the merges would only hold more trees.
+                queue.room.wait(lock, [&] {
+                    return queue.items.size() < kMaxPendingResults || priv->destroying;
+                });
             }
 
             sorvane_utils_trace("completionengine:292: engine %s: parsing source: %s done %g",
@@ -627,6 +640,8 @@ void EngineFrame::finalize(SorvaneCompletionEngine *self) noexcept {
         std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
         priv->destroying = true;
     }
+    // A parser thread waiting for room in the result queue goes on (and ends).
+    priv->parse_result_list.room.notify_all();
 
     // Dropping the code DOM is the parser thread's stop request.
     priv->holds_codedom.store(false);

@@ -564,6 +564,28 @@ TEST(EngineThread, DestroyWhileParsing) {
     EXPECT_EQ(at("completionengine:370: engine d"), -1);
 }
 
+// The parser thread waits while a few results are pending, so that the trees of a
+// whole project are not all held at once; the main loop takes them on as before.
+TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
+    LogCapture capture;
+    EngineHolder h("w");
+    Recorder r(h.engine);
+    for (int i = 0; i < 8; ++i)
+        h.buffer("w" + std::to_string(i) + ".vala", "class W" + std::to_string(i) + " {}\n");
+    const std::string started = "completionengine:278: engine w: parsing source: ";
+    // Without the main loop nothing is taken: the thread stops after the fourth result
+    // (glib, gobject and two buffers), however long it is given.
+    for (int i = 0; i < 2000 && count_prefix(capture.traces(), started) < 4; ++i) g_usleep(1000);
+    g_usleep(200 * 1000);
+    EXPECT_EQ(count_prefix(capture.traces(), started), 4);
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_EQ(count_prefix(capture.traces(), started), 10);
+    Strings expected{"begin"};
+    for (int i = 0; i < 8; ++i) expected.push_back("parsed w" + std::to_string(i) + ".vala");
+    expected.push_back("end");
+    EXPECT_EQ(r.own_events(), expected);
+}
+
 // A results handler already scheduled when the engine goes is removed with it.
 TEST(EngineThread, DestroyWithPendingResults) {
     LogCapture capture;
