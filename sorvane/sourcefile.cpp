@@ -167,14 +167,10 @@ gboolean sorvane_source_file_update_last_modification_time(SorvaneSourceFile *se
         G_FILE_QUERY_INFO_NONE, nullptr, &error));
     if (!info) {
         GErrorPtr owned(error);
-        // A buffer that was never saved has no file on disk: an everyday state for an
-        // editor, not a fault, so it is traced. Any other failure stays a critical.
-        if (g_error_matches(owned.get(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
-            sorvane_utils_trace("sourcefile:64: error while updating last modification time: %s",
-                                owned->message);
-        else
-            g_critical("sourcefile:64: error while updating last modification time: %s",
-                       owned->message);
+        // Also for a buffer that was never saved: the file has no time on disk, and the
+        // merge takes that as changed.
+        g_critical("sourcefile:64: error while updating last modification time: %s",
+                   owned->message);
         return TRUE;
     }
     GTimeVal now;

@@ -139,9 +139,18 @@ int count_prefix(const Strings &lines, const std::string &prefix) {
                              [&](const std::string &l) { return l.rfind(prefix, 0) == 0; }));
 }
 
-// Buffers that were never saved have no modification time to read; that is traced, never
-// a critical, so every critical is unexpected.
-Strings other_criticals(const LogCapture &capture) { return capture.criticals(); }
+// Buffers that were never saved have no modification time to read: the code DOM says so
+// with a critical each time it registers one (an earlier version traced it instead).
+// Those are expected; nothing else is.
+bool unsaved_time(const std::string &c) {
+    return c.rfind("sourcefile:64: error while updating last modification time", 0) == 0;
+}
+Strings other_criticals(const LogCapture &capture) {
+    Strings out;
+    for (const std::string &c : capture.criticals())
+        if (!unsaved_time(c)) out.push_back(c);
+    return out;
+}
 
 bool contains(const Strings &lines, const std::string &line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -283,7 +292,11 @@ TEST_F(Engine, NullItemInTheList) {
         sorvane_completion_engine_queue_sources(h.engine, list, FALSE);
         EXPECT_EQ(capture.criticals(), Strings{"sorvane_completion_engine_queue_sources: assertion 'item != NULL' failed"});
     }
-    ASSERT_TRUE(r.wait_end());
+    {
+        LogCapture capture; // the buffer was never saved: its time is unreadable
+        ASSERT_TRUE(r.wait_end());
+        EXPECT_EQ(other_criticals(capture), Strings{});
+    }
     EXPECT_TRUE(h.has_symbol("AfterHole"));
     sorvane_completion_engine_remove_source_filename(h.engine, "after-hole.vala");
     sorvane_source_item_unref(item);

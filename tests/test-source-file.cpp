@@ -21,12 +21,12 @@ SourceReferencePtr make_span(int first_line, int last_line, int first_column, in
 }
 
 // A file name that exists on no disk, as for a buffer never saved: creating a file for
-// it traces the unreadable modification time and complains of nothing.
+// it reports the unreadable modification time as a critical (the buffer case included;
+// an earlier version traced it instead).
 SourceFilePtr make_unsaved_file(const char *name) {
     LogCapture log;
     SourceFilePtr file(sorvane_source_file_new(name));
-    EXPECT_TRUE(log.criticals().empty());
-    EXPECT_EQ(log.traces().size(), 1u);
+    EXPECT_EQ(log.criticals().size(), 1u);
     return file;
 }
 
@@ -149,11 +149,10 @@ TEST(SourceFile, UnreadableTimeCountsAsChangedAndKeepsTheStoredOne) {
     LogCapture log;
     EXPECT_TRUE(sorvane_source_file_update_last_modification_time(file.get()));
     EXPECT_TRUE(sorvane_source_file_update_last_modification_time(file.get()));
-    // A missing file is a buffer never saved: traced once per call, not a critical.
-    EXPECT_TRUE(log.criticals().empty());
-    ASSERT_EQ(log.traces().size(), 2u);
-    EXPECT_EQ(log.traces()[0].rfind("sourcefile:64: error while updating last modification "
-                                    "time: ", 0),
+    // A missing file (a buffer never saved among them): one critical per call.
+    ASSERT_EQ(log.criticals().size(), 2u);
+    EXPECT_EQ(log.criticals()[0].rfind("sourcefile:64: error while updating last modification "
+                                       "time: ", 0),
               0u);
     EXPECT_EQ(file->last_modification_time.tv_sec, 0);
 }
