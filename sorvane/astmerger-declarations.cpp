@@ -279,6 +279,38 @@ void merger_visit_method(ValaCodeVisitor *base, ValaMethod *m) noexcept {
     generic_return_check(self);
 }
 
+// libvala adds a default creation method to a class that declares none, placed at the
+// class's header: written nowhere, it takes the class's whole span and its place in the
+// file's list right after the class, so that it ties with the class wherever the class
+// is found (the class, listed first, wins) and never with the class's members.
+void give_implicit_creation_method_class_span(SorvaneAstMerger *self, ValaCreationMethod *cm,
+                                              SorvaneSymbol *owner, SorvaneSymbol *symbol) noexcept {
+    ValaSymbol *parent = vala_symbol_get_parent_symbol(VALA_SYMBOL(cm));
+    ValaSourceReference *own = vala_code_node_get_source_reference(VALA_CODE_NODE(cm));
+    if (!parent || !own || own != vala_code_node_get_source_reference(VALA_CODE_NODE(parent)))
+        return;
+    const char *filename = sorvane_source_file_get_filename(self->priv->source_file.get());
+    if (!filename || !owner) return;
+    SorvaneSourceReference *from = sorvane_symbol_lookup_source_reference_filename(owner, filename);
+    SorvaneSourceReference *to = sorvane_symbol_lookup_source_reference_filename(symbol, filename);
+    if (!from || !to) return;
+    sorvane_source_reference_set_first_line(to, sorvane_source_reference_get_first_line(from));
+    sorvane_source_reference_set_first_column(to, sorvane_source_reference_get_first_column(from));
+    sorvane_source_reference_set_last_line(to, sorvane_source_reference_get_last_line(from));
+    sorvane_source_reference_set_last_column(to, sorvane_source_reference_get_last_column(from));
+    ValaList *listed = sorvane_source_file_get_symbols(self->priv->source_file.get());
+    int n = list_size(listed);
+    if (n < 2 || list_at<SorvaneSymbol>(listed, n - 1) != symbol) return;
+    for (int i = n - 2; i >= 0; --i) {
+        if (list_at<SorvaneSymbol>(listed, i) != owner) continue;
+        if (i + 1 < n - 1) {
+            vala_list_remove_at(listed, n - 1);
+            vala_list_insert(listed, i + 1, symbol);
+        }
+        break;
+    }
+}
+
 void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm) noexcept {
     SORVANE_RETURN_IF_FAIL(cm != NULL);
     SorvaneAstMerger *self = as_merger(base);
@@ -310,6 +342,7 @@ void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm)
     SorvaneSymbol *owner = self->priv->current.get();
     sorvane_data_type_set_symbol(return_type.get(), owner);
     sorvane_symbol_add_resolved_target(owner, symbol.get());
+    give_implicit_creation_method_class_span(self, cm, owner, symbol.get());
     visit_method_members(self, m, symbol.get(), true);
 }
 

@@ -151,7 +151,9 @@ TEST(Dumper, ListsTheMergedModelLineByLine) {
             "\t\t\tprivate !if    - [(6 - 8) @/a.vala]",
             "\t\t\t\tlocal variables",
             "\t\t\t\t   string! inner     - [(7 - 7) @/a.vala]",
-            "\t\tpublic Demo.Box Box ()    - [(2 - 2) @/a.vala]",
+            // The default creation method libvala adds spans its whole class (it used to
+            // span the class's header line alone).
+            "\t\tpublic Demo.Box Box ()    - [(2 - 10) @/a.vala]",
             "\tInterface public Shape    - [(3 - 4) @/b.vala]",
             "Namespace public Other    - [(6 - 7) @/b.vala]",
             "Dump done. Symbols 8, Types examinated 0 of which unresolved 0",
@@ -216,7 +218,11 @@ TEST(Dumper, EmptyModelSaysSoAndStillListsItsFiles) {
         sorvane_ast_dumper_dump(dumper.d, dom.get(), nullptr);
         EXPECT_EQ(without_timing(out.lines()), Strings{"context empty!"});
     }
-    SourceFilePtr file(sorvane_code_dom_add_source_file(dom.get(), "/nowhere/empty.vala"));
+    SourceFilePtr file;
+    {
+        LogCapture unsaved; // no such file on disk: its modification time is unreadable
+        file.reset(sorvane_code_dom_add_source_file(dom.get(), "/nowhere/empty.vala"));
+    }
     PrintCapture out;
     sorvane_ast_dumper_dump(dumper.d, dom.get(), nullptr);
     EXPECT_EQ(without_timing(out.lines()),

@@ -186,7 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                     AtCase{"NamespaceOutsideItsTypes", shape4.c_str(), "N"},
                     AtCase{"AfterEverything", shape5.c_str(), "(none)"},
                     AtCase{"MethodBody", "namespace N { class K { void m () {\n int a = 1;$0\n} } }",
-                           "N.K.m"}),
+                           "N.K.m"},
+                    // The default creation method libvala adds to a class without one is
+                    // not what the class's own header line is about.
+                    AtCase{"ClassHeaderLine",
+                           "namespace N {\n    public class K {$0\n        public int x;\n    }\n}\n",
+                           "N.K"}),
     [](const testing::TestParamInfo<AtCase> &info) { return info.param.what; });
 
 TEST(SymbolAtModel, NestedSpansInAnyOrderAndTiesToTheFirstListed) {
@@ -538,7 +543,11 @@ TEST(NameAndPathOptions, ThisAndBaseAdaptTheCallersOptions) {
 
 TEST(NameAndPathFiles, MissingFileOrSymbolsWarnAndAnswerEmpty) {
     Fixture f(paths);
-    SourceFilePtr empty(sorvane_code_dom_add_source_file(f.dom(), f.model.path("empty.vala").c_str()));
+    SourceFilePtr empty;
+    {
+        LogCapture unsaved; // a file never written: its modification time is unreadable
+        empty.reset(sorvane_code_dom_add_source_file(f.dom(), f.model.path("empty.vala").c_str()));
+    }
     QueryOptionsPtr options(sorvane_query_options_new());
     LogCapture log;
     QueryResultPtr r(sorvane_code_dom_get_symbol_type_for_name_and_path(
