@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "private/astmerger.hpp"
+#include "private/sourcefile.hpp"
 #include "private/check.hpp"
 #include "private/context.hpp"
 #include "private/derived.hpp"
@@ -782,6 +783,9 @@ void sorvane_ast_merger_merge_vala_context(SorvaneAstMerger *self, ValaSourceFil
     priv->genie_indent = priv->genie ? genie_indent_spaces(priv->text, priv->text_length) : 0;
 
     priv->source_file = adopt(sorvane_code_dom_add_source_file(priv->codedom.get(), filename));
+    // The completion layer maps a newer buffer's cursor through this text. The GLib
+    // family's bindings are large and never edited: they keep none.
+    if (!merge_glib) source_file_set_text(priv->source_file.get(), priv->text, priv->text_length);
     for (auto *directive : view<ValaUsingDirective>(vala_source_file_get_current_using_directives(source))) {
         ValaSymbol *ns = vala_using_directive_get_namespace_symbol(directive);
         if (!ns) continue;

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #endif
 
+#include "private/astmerger.hpp"
 #include "private/check.hpp"
 #include "private/list.hpp"
 #include "private/object.hpp"
@@ -82,11 +83,14 @@ struct _SorvaneCompletionEnginePrivate {
     // a buffer that replaces the entry, must not take it) to the result, which is then
     // merged. Guarded by source_queue_mutex.
     std::unordered_set<SorvaneSourceItem *> changed_on_disk;
+    // The opt-in switch for what the plain model leaves out (see sorvane.h); read by
+    // each merge as it starts.
+    bool extended_inference = false;
 };
 
 namespace {
 
-enum { PROP_0, PROP_IS_PARSING, PROP_CODEDOM, N_PROPS };
+enum { PROP_0, PROP_IS_PARSING, PROP_CODEDOM, PROP_EXTENDED_INFERENCE, N_PROPS };
 enum { SIGNAL_BEGIN_PARSING, SIGNAL_END_PARSING, SIGNAL_FILE_REMOVED, SIGNAL_FILE_PARSED, N_SIGNALS };
 guint signals[N_SIGNALS];
 
@@ -121,6 +125,7 @@ void marshal_VOID__OBJECT_STRING_REPORT(GClosure *closure, GValue *, guint n_par
 }
 
 void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *pspec) noexcept;
+void set_property(GObject *object, guint prop_id, const GValue *value, GParamSpec *pspec) noexcept;
 
 struct EngineFrame {
     using Instance = SorvaneCompletionEngine;
@@ -137,10 +142,15 @@ using Frame = ObjectFrame<EngineFrame>;
 void EngineFrame::class_init(Class *klass) noexcept {
     auto *object_class = G_OBJECT_CLASS(klass);
     object_class->get_property = get_property;
+    object_class->set_property = set_property;
     GParamSpec *specs[N_PROPS] = {
         nullptr,
         props::boolean("is-parsing", false),
         props::fundamental("codedom", sorvane_param_spec_code_dom, SORVANE_TYPE_CODE_DOM, false),
+        g_param_spec_boolean("extended-inference", "extended-inference", "extended-inference",
+                             FALSE,
+                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                      G_PARAM_EXPLICIT_NOTIFY)),
     };
     g_object_class_install_properties(object_class, N_PROPS, specs);
 
@@ -169,6 +179,21 @@ void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *psp
         break;
     case PROP_CODEDOM:
         sorvane_value_set_code_dom(value, sorvane_completion_engine_get_codedom(self));
+        break;
+    case PROP_EXTENDED_INFERENCE:
+        g_value_set_boolean(value, self->priv->extended_inference);
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+        break;
+    }
+}
+
+void set_property(GObject *object, guint prop_id, const GValue *value, GParamSpec *pspec) noexcept {
+    auto *self = reinterpret_cast<SorvaneCompletionEngine *>(object);
+    switch (prop_id) {
+    case PROP_EXTENDED_INFERENCE:
+        sorvane_completion_engine_set_extended_inference(self, g_value_get_boolean(value));
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
@@ -511,6 +536,7 @@ void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, 
     step->result = retain(result);
     step->timer = start_timer();
     step->merger = adopt(sorvane_ast_merger_new(self->priv->codedom.get()));
+    if (step->merger) ast_merger_set_extended_inference(step->merger.get(), self->priv->extended_inference);
 
     if (source_exists) {
         sorvane_utils_trace("completionengine:418: engine %s: removing source (%p) %s", self->id,
@@ -853,4 +879,18 @@ gboolean sorvane_completion_engine_get_is_parsing(SorvaneCompletionEngine *self)
 SorvaneCodeDom *sorvane_completion_engine_get_codedom(SorvaneCompletionEngine *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     return self->priv->codedom.get();
+}
+
+gboolean sorvane_completion_engine_get_extended_inference(SorvaneCompletionEngine *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), FALSE);
+    return self->priv->extended_inference;
+}
+
+void sorvane_completion_engine_set_extended_inference(SorvaneCompletionEngine *self,
+                                                      gboolean value) {
+    SORVANE_RETURN_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self));
+    bool on = value != FALSE;
+    if (self->priv->extended_inference == on) return;
+    self->priv->extended_inference = on;
+    g_object_notify(G_OBJECT(self), "extended-inference");
 }

@@ -998,6 +998,16 @@ SORVANE_API void sorvane_completion_engine_remove_source_filename (SorvaneComple
 SORVANE_API gboolean sorvane_completion_engine_get_is_parsing (SorvaneCompletionEngine *self);
 /* Borrowed: the engine keeps its code DOM for its whole life. */
 SORVANE_API SorvaneCodeDom *sorvane_completion_engine_get_codedom (SorvaneCompletionEngine *self);
+/* The engine's one opt-in switch (property "extended-inference", default FALSE). When on,
+ * the merger records what the plain model leaves out: a `var` takes its type from a cast
+ * or an `as` expression, and so does everything computed from such a variable; the first
+ * name of an inferred chain is found among the variables of the enclosing scopes too, not
+ * only the innermost one's; and a property's `set` accessor declares its implicit `value`
+ * parameter, typed as the property. It applies to the files merged after it is changed:
+ * queue them again to re-merge them. The CLI and the LSP server turn it on. */
+SORVANE_API gboolean sorvane_completion_engine_get_extended_inference (SorvaneCompletionEngine *self);
+SORVANE_API void sorvane_completion_engine_set_extended_inference (SorvaneCompletionEngine *self,
+                                                                   gboolean value);
 
 /* ------------------------------------------------------------------------------------
  * SorvaneAstDumper
@@ -1066,6 +1076,112 @@ SORVANE_API void sorvane_ast_merger_merge_vala_context_finish (SorvaneAstMerger 
 SORVANE_API gchar *sorvane_utils_binary_operator_to_string (ValaBinaryOperator op);
 SORVANE_API gchar *sorvane_utils_unary_operator_to_string (ValaUnaryOperator op);
 
+
+/* ------------------------------------------------------------------------------------
+ * The completion layer: what can be typed at a cursor, from the buffer's current text
+ *
+ *   SorvaneCompletion *c = sorvane_code_dom_complete (dom, NULL, path, text, line, column);
+ *   GPtrArray *candidates = sorvane_completion_get_candidates (c);
+ *   for (guint i = 0; i < candidates->len; i++)
+ *       show (sorvane_completion_candidate_get_name (candidates->pdata[i]));
+ *   g_object_unref (c);
+ *
+ * The layer reads the receiver ("recv." before the cursor) or the typed prefix from
+ * `text`, the buffer as it is now, and maps the cursor to the lines of the version the
+ * model holds (the model keeps the last version that parsed, so while the user types it
+ * may lag behind the buffer). Member completion lists the members of the receiver's type
+ * and of its base types: instance members for a value, static members, nested types and
+ * creation methods for a type name; arrays offer length, resize, move and copy, error
+ * values message, code and domain. Scope completion lists the locals and parameters in
+ * scope (those whose type did not resolve too), the members of the enclosing types, what
+ * they inherit and what the enclosing and imported namespaces hold. Candidates match the
+ * prefix without regard to case and are ranked: exact-case prefix matches first, then
+ * locals and parameters, members of the enclosing types, inherited members, namespaces;
+ * by name within a rank. In Genie files `self` and `super` stand for `this` and `base`.
+ * Nothing in the model changes.
+ */
+#define SORVANE_TYPE_COMPLETION (sorvane_completion_get_type ())
+#define SORVANE_COMPLETION(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_COMPLETION, SorvaneCompletion))
+#define SORVANE_IS_COMPLETION(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_COMPLETION))
+#define SORVANE_TYPE_COMPLETION_CANDIDATE (sorvane_completion_candidate_get_type ())
+#define SORVANE_COMPLETION_CANDIDATE(obj) (G_TYPE_CHECK_INSTANCE_CAST ((obj), SORVANE_TYPE_COMPLETION_CANDIDATE, SorvaneCompletionCandidate))
+#define SORVANE_IS_COMPLETION_CANDIDATE(obj) (G_TYPE_CHECK_INSTANCE_TYPE ((obj), SORVANE_TYPE_COMPLETION_CANDIDATE))
+
+/* Both classes are final GObjects with read-only properties of the getters' names. */
+typedef struct _SorvaneCompletion SorvaneCompletion;
+typedef struct _SorvaneCompletionClass SorvaneCompletionClass;
+typedef struct _SorvaneCompletionPrivate SorvaneCompletionPrivate;
+typedef struct _SorvaneCompletionCandidate SorvaneCompletionCandidate;
+typedef struct _SorvaneCompletionCandidateClass SorvaneCompletionCandidateClass;
+typedef struct _SorvaneCompletionCandidatePrivate SorvaneCompletionCandidatePrivate;
+
+struct _SorvaneCompletion {
+    GObject parent_instance;
+    SorvaneCompletionPrivate *priv;
+};
+
+struct _SorvaneCompletionClass {
+    GObjectClass parent_class;
+};
+
+struct _SorvaneCompletionCandidate {
+    GObject parent_instance;
+    SorvaneCompletionCandidatePrivate *priv;
+};
+
+struct _SorvaneCompletionCandidateClass {
+    GObjectClass parent_class;
+};
+
+/* Completion at a cursor. path: the file as registered in the model. text: the buffer's
+ * current text (NULL: the file's text on disk). line: 0-based line of text; column:
+ * 0-based, counted in characters (Unicode code points) of that line. options: NULL for
+ * the layer's defaults; given, its access and binding narrow what is offered (the layer
+ * reads them and changes nothing in them). Returns a new reference: never NULL for valid
+ * arguments, an empty candidate list when nothing fits. Nothing in the model changes. */
+SORVANE_API SorvaneCompletion *sorvane_code_dom_complete (SorvaneCodeDom *self,
+                                                          SorvaneQueryOptions *options,
+                                                          const gchar *path, const gchar *text,
+                                                          gint line, gint column);
+/* The identifier under the cursor (same arguments): a candidate describing what it
+ * denotes (a local, parameter, member after a dot, type name...), with the place of its
+ * declaration; NULL (no error) when nothing is known there. New reference. */
+SORVANE_API SorvaneCompletionCandidate *sorvane_code_dom_identify (SorvaneCodeDom *self,
+                                                                   SorvaneQueryOptions *options,
+                                                                   const gchar *path,
+                                                                   const gchar *text, gint line,
+                                                                   gint column);
+
+SORVANE_API GType sorvane_completion_get_type (void) G_GNUC_CONST;
+/* Transfer none, element type SorvaneCompletionCandidate, ranked best first. */
+SORVANE_API GPtrArray *sorvane_completion_get_candidates (SorvaneCompletion *self);
+/* The identifier part typed before the cursor; "" when none. */
+SORVANE_API const gchar *sorvane_completion_get_prefix (SorvaneCompletion *self);
+/* The 0-based character column where that prefix starts. */
+SORVANE_API gint sorvane_completion_get_prefix_column (SorvaneCompletion *self);
+/* TRUE after "recv." */
+SORVANE_API gboolean sorvane_completion_get_is_member_access (SorvaneCompletion *self);
+/* The text before the dot, as written; NULL for scope completion. */
+SORVANE_API const gchar *sorvane_completion_get_receiver (SorvaneCompletion *self);
+
+SORVANE_API GType sorvane_completion_candidate_get_type (void) G_GNUC_CONST;
+SORVANE_API const gchar *sorvane_completion_candidate_get_name (SorvaneCompletionCandidate *self);
+SORVANE_API SorvaneMemberType sorvane_completion_candidate_get_kind (SorvaneCompletionCandidate *self);
+/* One line, as sorvane_symbol_get_description gives, or e.g. "int length" for an array's. */
+SORVANE_API const gchar *sorvane_completion_candidate_get_description (SorvaneCompletionCandidate *self);
+/* Nullable: the longer information text (sorvane_symbol_get_info). */
+SORVANE_API const gchar *sorvane_completion_candidate_get_info (SorvaneCompletionCandidate *self);
+/* Transfer none, nullable: locals, parameters, array and error members have none. */
+SORVANE_API SorvaneSymbol *sorvane_completion_candidate_get_symbol (SorvaneCompletionCandidate *self);
+/* Transfer none, nullable: the variable of a local or parameter. */
+SORVANE_API SorvaneDataType *sorvane_completion_candidate_get_data_type (SorvaneCompletionCandidate *self);
+/* The rank group, smaller is better. */
+SORVANE_API gint sorvane_completion_candidate_get_rank (SorvaneCompletionCandidate *self);
+/* Nullable: the file of its declaration. */
+SORVANE_API const gchar *sorvane_completion_candidate_get_file (SorvaneCompletionCandidate *self);
+/* 1-based line and column of its declaration; 0 when unknown. */
+SORVANE_API gint sorvane_completion_candidate_get_line (SorvaneCompletionCandidate *self);
+SORVANE_API gint sorvane_completion_candidate_get_column (SorvaneCompletionCandidate *self);
 
 G_END_DECLS
 

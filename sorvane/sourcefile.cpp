@@ -28,6 +28,8 @@ struct _SorvaneSourceFilePrivate {
     // watches them (a GObject weak reference each) until they leave. Empty in a model
     // the merger built, where every listed symbol has its reference here.
     std::vector<SorvaneSymbol *> watched;
+    // The merged version's text (see source_file_set_text).
+    GStr text;
 };
 
 namespace {
@@ -319,3 +321,13 @@ void sorvane_source_file_set_codedom(SorvaneSourceFile *self, SorvaneCodeDom *va
     if (old) code_dom_detach_file(old, self);
     if (value) code_dom_attach_file(value, self);
 }
+
+namespace sorvane {
+
+void source_file_set_text(SorvaneSourceFile *file, const char *text, gsize length) noexcept {
+    file->priv->text.reset(text ? g_strndup(text, length) : nullptr);
+}
+
+const char *source_file_get_text(SorvaneSourceFile *file) noexcept { return file->priv->text.get(); }
+
+} // namespace sorvane

@@ -69,6 +69,8 @@ struct _SorvaneAstMergerPrivate {
     bool genie = false;
     // Genie's [indent=N]: 0 when blocks are indented by tabs.
     int genie_indent = 0;
+    // The engine's "extended-inference" switch for this merge.
+    bool extended_inference = false;
 };
 
 namespace sorvane::merger {
@@ -157,3 +159,10 @@ void install_declaration_visits(ValaCodeVisitorClass *klass) noexcept;
 void install_body_visits(ValaCodeVisitorClass *klass) noexcept;
 
 } // namespace sorvane::merger
+
+namespace sorvane {
+// Turns on what the engine's "extended-inference" switch adds to the model.
+inline void ast_merger_set_extended_inference(SorvaneAstMerger *self, bool on) noexcept {
+    self->priv->extended_inference = on;
+}
+} // namespace sorvane

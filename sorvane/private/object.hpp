@@ -9,6 +9,7 @@
 //       static void class_init(Class *klass) noexcept;   // optional: properties, vfuncs
 //       static void init(Instance *self) noexcept;       // optional: public fields
 //       static void finalize(Instance *self) noexcept;   // optional: release them
+//       static constexpr GTypeFlags flags = G_TYPE_FLAG_FINAL; // optional
 //   };
 //   using Frame = sorvane::ObjectFrame<ParserFrame>;
 //
@@ -37,7 +38,7 @@ public:
             GType id = g_type_register_static_simple(
                 F::parent_type(), g_intern_static_string(F::type_name), sizeof(Class),
                 reinterpret_cast<GClassInitFunc>(class_init), sizeof(Instance),
-                reinterpret_cast<GInstanceInitFunc>(instance_init), GTypeFlags(0));
+                reinterpret_cast<GInstanceInitFunc>(instance_init), type_flags());
             if constexpr (has_private) {
                 static_assert(alignof(Private) <= 2 * sizeof(gsize),
                               "the private part must fit GLib's private-area alignment");
@@ -55,6 +56,14 @@ public:
     static GObjectClass *parent_class() noexcept { return parent_class_; }
 
 private:
+    // A frame may say `static constexpr GTypeFlags flags = G_TYPE_FLAG_FINAL;`.
+    static constexpr GTypeFlags type_flags() noexcept {
+        if constexpr (requires { F::flags; })
+            return F::flags;
+        else
+            return GTypeFlags(0);
+    }
+
     static inline gint private_offset = 0;
     static inline GObjectClass *parent_class_ = nullptr;
 

@@ -1,0 +1,444 @@
+// What the completion layer offers: the receiver walk of a member access, the members of
+// the receiver's type, and the names in scope at the cursor. It reads the model and
+// changes nothing in it.
+//
+// The walk follows the model's own lookups (variables innermost first, then the members
+// of the enclosing scopes and what they inherit, then the imported namespaces) but keeps
+// what the plain queries drop on the way: whether a name is a type or a value, whether
+// the value is an array, and the variables whose type did not resolve.
+#include "sorvane.h"
+
+#include <cstring>
+
+#include "private/completer.hpp"
+#include "private/list.hpp"
+
+namespace sorvane::completer {
+
+namespace {
+
+constexpr unsigned ANY_ACCESS = SORVANE_SYMBOL_ACCESSIBILITY_ANY;
+constexpr unsigned NOT_PRIVATE = SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL |
+                                 SORVANE_SYMBOL_ACCESSIBILITY_PROTECTED |
+                                 SORVANE_SYMBOL_ACCESSIBILITY_PUBLIC;
+constexpr unsigned IMPORTED_ACCESS =
+    SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL | SORVANE_SYMBOL_ACCESSIBILITY_PUBLIC;
+// Deep enough for any real hierarchy; it only cuts the cycles of erroneous sources.
+constexpr int kMaxBaseDepth = 32;
+
+SorvaneMemberType kind_of(SorvaneSymbol *s) noexcept { return sorvane_symbol_get_member_type(s); }
+SorvaneSymbol *parent_of(SorvaneSymbol *s) noexcept { return sorvane_symbol_get_parent(s); }
+const char *name_of(SorvaneSymbol *s) noexcept { return sorvane_symbol_get_name(s); }
+
+bool is_type(SorvaneMemberType k) noexcept {
+    switch (k) {
+    case SORVANE_MEMBER_TYPE_CLASS:
+    case SORVANE_MEMBER_TYPE_STRUCT:
+    case SORVANE_MEMBER_TYPE_INTERFACE:
+    case SORVANE_MEMBER_TYPE_ENUM:
+    case SORVANE_MEMBER_TYPE_ERROR_DOMAIN:
+    case SORVANE_MEMBER_TYPE_DELEGATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_container(SorvaneMemberType k) noexcept {
+    return k == SORVANE_MEMBER_TYPE_NAMESPACE || (is_type(k) && k != SORVANE_MEMBER_TYPE_DELEGATE);
+}
+
+// Scoped code nodes ("!if", "!catch", ...) and the "*" entries are the model's own.
+bool is_code_node(SorvaneSymbol *s) noexcept {
+    const char *n = name_of(s);
+    return !n || n[0] == '!' || n[0] == '*' || n[0] == '\0' ||
+           kind_of(s) == SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE;
+}
+
+bool prefix_matches(const char *name, std::string_view prefix) noexcept {
+    if (!name) return false;
+    if (prefix.empty()) return true;
+    return g_ascii_strncasecmp(name, prefix.data(), prefix.size()) == 0 &&
+           strlen(name) >= prefix.size();
+}
+
+
+SorvaneSymbol *child_named(SorvaneSymbol *scope, const char *name) noexcept {
+    for (SorvaneSymbol *child : view<SorvaneSymbol>(sorvane_symbol_get_children(scope)))
+        if (g_strcmp0(name_of(child), name) == 0 && !is_code_node(child)) return child;
+    return nullptr;
+}
+
+// A member of `type` or of its base types, nearest first.
+SorvaneSymbol *member_named(SorvaneSymbol *type, const char *name, int depth = 0) noexcept {
+    if (!type || depth > kMaxBaseDepth) return nullptr;
+    if (SorvaneSymbol *own = child_named(type, name)) return own;
+    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+        if (SorvaneSymbol *found = member_named(sorvane_data_type_get_symbol(base), name, depth + 1))
+            if ((sorvane_symbol_get_access(found) & NOT_PRIVATE) != 0) return found;
+    return nullptr;
+}
+
+// The type `this` names inside `at`: the innermost class, struct or interface.
+SorvaneSymbol *this_type(SorvaneSymbol *at) noexcept {
+    for (SorvaneSymbol *s = at; s; s = parent_of(s)) {
+        SorvaneMemberType k = kind_of(s);
+        if (k == SORVANE_MEMBER_TYPE_CLASS || k == SORVANE_MEMBER_TYPE_STRUCT ||
+            k == SORVANE_MEMBER_TYPE_INTERFACE)
+            return s;
+        if (k == SORVANE_MEMBER_TYPE_NAMESPACE) return nullptr;
+    }
+    return nullptr;
+}
+
+// The base class `base` names (an interface is no base).
+SorvaneSymbol *base_type(SorvaneSymbol *type) noexcept {
+    if (!type) return nullptr;
+    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type))) {
+        SorvaneSymbol *b = sorvane_data_type_get_symbol(base);
+        if (b && kind_of(b) == SORVANE_MEMBER_TYPE_CLASS) return b;
+    }
+    // A struct's base is a struct.
+    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+        if (SorvaneSymbol *b = sorvane_data_type_get_symbol(base)) return b;
+    return nullptr;
+}
+
+// Whether `inner` is `outer` or lies inside it.
+bool within(SorvaneSymbol *inner, SorvaneSymbol *outer) noexcept {
+    for (SorvaneSymbol *s = inner; s; s = parent_of(s))
+        if (s == outer) return true;
+    return false;
+}
+
+// Whether `type` is `base` or derives from it.
+bool derives_from(SorvaneSymbol *type, SorvaneSymbol *base, int depth = 0) noexcept {
+    if (!type || depth > kMaxBaseDepth) return false;
+    if (type == base) return true;
+    for (SorvaneDataType *b : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+        if (derives_from(sorvane_data_type_get_symbol(b), base, depth + 1)) return true;
+    return false;
+}
+
+// A variable's declaration comes after the cursor in the cursor's file.
+bool declared_after(const Query &q, SorvaneDataType *variable) noexcept {
+    SorvaneSourceReference *where = sorvane_data_type_get_source_reference(variable);
+    if (!where || sorvane_source_reference_get_file(where) != q.file) return false;
+    return sorvane_source_reference_get_first_line(where) > q.model_line;
+}
+
+// What a receiver, or a part of it, stands for.
+struct Value {
+    SorvaneSymbol *type = nullptr;      // the type (or namespace) whose members follow
+    SorvaneDataType *variable = nullptr;
+    bool type_name = false;             // a type or namespace named, not a value of it
+    bool array = false;
+    bool self = false;                  // this or base: private and protected members too
+};
+
+// The value a member gives: its type's, or the type itself for a type name.
+bool value_of_member(SorvaneSymbol *m, bool called, bool indexed, Value &v) noexcept {
+    SorvaneMemberType k = kind_of(m);
+    v = Value{};
+    if (is_container(k) || k == SORVANE_MEMBER_TYPE_NAMESPACE) {
+        v.type = m;
+        // Foo () and new Foo () make a Foo.
+        v.type_name = !called;
+        return true;
+    }
+    if (k == SORVANE_MEMBER_TYPE_CREATION_METHOD || k == SORVANE_MEMBER_TYPE_ENUM_VALUE ||
+        k == SORVANE_MEMBER_TYPE_ERROR_CODE) {
+        v.type = parent_of(m);
+        return v.type != nullptr;
+    }
+    SorvaneDataType *t = sorvane_symbol_get_symbol_type(m);
+    if (!t) return false;
+    v.variable = t;
+    v.type = sorvane_data_type_get_symbol(t);
+    v.array = sorvane_data_type_get_is_array(t) && !indexed;
+    return v.type != nullptr && v.type != reinterpret_cast<SorvaneSymbol *>(sorvane_symbol_VOID);
+}
+
+bool value_of_variable(SorvaneDataType *variable, bool indexed, Value &v) noexcept {
+    v = Value{};
+    v.variable = variable;
+    v.type = sorvane_data_type_get_symbol(variable);
+    v.array = sorvane_data_type_get_is_array(variable) && !indexed;
+    return v.type != nullptr;
+}
+
+// What a name means at the cursor: a variable, or a symbol.
+struct Found {
+    SorvaneDataType *variable = nullptr;
+    SorvaneMemberType variable_kind = SORVANE_MEMBER_TYPE_LOCAL_VARIABLE;
+    SorvaneSymbol *symbol = nullptr;
+    int group = GROUP_NAMESPACE;
+};
+
+Found lookup_name(const Query &q, const char *name) noexcept {
+    Found f;
+    for (SorvaneSymbol *s = q.at; s; s = parent_of(s)) {
+        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_local_variables(s)))
+            if (g_strcmp0(sorvane_data_type_get_name(v), name) == 0) {
+                f.variable = v;
+                f.group = GROUP_LOCAL;
+                return f;
+            }
+        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_parameters(s)))
+            if (g_strcmp0(sorvane_data_type_get_name(v), name) == 0) {
+                f.variable = v;
+                f.variable_kind = SORVANE_MEMBER_TYPE_PARAMETER;
+                f.group = GROUP_LOCAL;
+                return f;
+            }
+    }
+    for (SorvaneSymbol *s = q.at; s; s = parent_of(s)) {
+        bool type = is_type(kind_of(s));
+        if (SorvaneSymbol *c = child_named(s, name)) {
+            f.symbol = c;
+            f.group = type ? GROUP_MEMBER : GROUP_NAMESPACE;
+            return f;
+        }
+        if (type) {
+            for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(s)))
+                if (SorvaneSymbol *m = member_named(sorvane_data_type_get_symbol(base), name))
+                    if ((sorvane_symbol_get_access(m) & NOT_PRIVATE) != 0) {
+                        f.symbol = m;
+                        f.group = GROUP_INHERITED;
+                        return f;
+                    }
+        }
+    }
+    for (SorvaneDataType *directive :
+         view<SorvaneDataType>(sorvane_source_file_get_using_directives(q.file))) {
+        SorvaneSymbol *ns = sorvane_data_type_get_symbol(directive);
+        if (!ns) continue;
+        if (SorvaneSymbol *c = child_named(ns, name)) {
+            f.symbol = c;
+            return f;
+        }
+    }
+    return f;
+}
+
+// The value of the receiver's path, or false when some part of it is unknown.
+bool walk_receiver(const Query &q, const CursorContext &cursor, Value &v) noexcept {
+    if (cursor.path.empty()) return false;
+    const std::string &head = cursor.path[0];
+    bool head_indexed = cursor.indexed[0];
+    bool called = false;  // the path does not record calls: a type followed by () is rare
+    if (head == "this" || (q.genie && head == "self")) {
+        v = Value{};
+        v.type = this_type(q.at);
+        v.self = true;
+        if (!v.type) return false;
+    } else if (head == "base" || (q.genie && head == "super")) {
+        v = Value{};
+        v.type = base_type(this_type(q.at));
+        v.self = true;
+        if (!v.type) return false;
+    } else {
+        Found f = lookup_name(q, head.c_str());
+        if (f.variable) {
+            if (!value_of_variable(f.variable, head_indexed, v)) return false;
+        } else if (f.symbol) {
+            if (!value_of_member(f.symbol, called, head_indexed, v)) return false;
+        } else {
+            return false;
+        }
+    }
+    for (size_t i = 1; i < cursor.path.size(); ++i) {
+        if (v.array) return false;  // length and the rest have no members worth a walk
+        SorvaneSymbol *m = member_named(v.type, cursor.path[i].c_str());
+        if (!m) return false;
+        // value_of_member starts afresh: past `this.x` the value is no longer this.
+        if (!value_of_member(m, called, cursor.indexed[i], v)) return false;
+    }
+    return true;
+}
+
+struct Gatherer {
+    const Query &q;
+    std::vector<Candidate> &out;
+
+    void add_symbol(SorvaneSymbol *s, int group) {
+        if (!prefix_matches(name_of(s), q.prefix)) return;
+        Candidate c;
+        c.name = name_of(s);
+        c.kind = kind_of(s);
+        c.symbol = retain(s);
+        c.group = group;
+        out.push_back(std::move(c));
+    }
+
+    void add_variable(SorvaneDataType *v, SorvaneMemberType kind) {
+        const char *name = sorvane_data_type_get_name(v);
+        if (!name || !*name || !prefix_matches(name, q.prefix)) return;
+        Candidate c;
+        c.name = name;
+        c.kind = kind;
+        c.data_type = retain(v);
+        GStr text(sorvane_data_type_get_description(v));
+        c.description = text ? text.get() : name;
+        c.group = GROUP_LOCAL;
+        out.push_back(std::move(c));
+    }
+
+    void add_builtin(const char *name, SorvaneMemberType kind, std::string description) {
+        if (!prefix_matches(name, q.prefix)) return;
+        Candidate c;
+        c.name = name;
+        c.kind = kind;
+        c.description = std::move(description);
+        c.group = GROUP_MEMBER;
+        out.push_back(std::move(c));
+    }
+
+    // The members of `type` a value (or, with `type_name`, the type's name) offers.
+    void members(SorvaneSymbol *type, bool type_name, unsigned access, int group, int depth) {
+        if (!type || depth > kMaxBaseDepth) return;
+        for (SorvaneSymbol *m : view<SorvaneSymbol>(sorvane_symbol_get_children(type))) {
+            if (is_code_node(m)) continue;
+            SorvaneMemberType k = kind_of(m);
+            if (k == SORVANE_MEMBER_TYPE_CONSTRUCTOR || k == SORVANE_MEMBER_TYPE_DESTRUCTOR)
+                continue;
+            if ((sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
+            if (type_name) {
+                // A type's name leads to what needs no instance.
+                bool wanted = k == SORVANE_MEMBER_TYPE_CREATION_METHOD || is_type(k) ||
+                              k == SORVANE_MEMBER_TYPE_ENUM_VALUE ||
+                              k == SORVANE_MEMBER_TYPE_ERROR_CODE ||
+                              k == SORVANE_MEMBER_TYPE_CONSTANT ||
+                              (m->binding & SORVANE_MEMBER_BINDING_STATIC) != 0;
+                if (!wanted) continue;
+                // The creation methods of a base type make no instance of this one.
+                if (k == SORVANE_MEMBER_TYPE_CREATION_METHOD && depth > 0) continue;
+            } else {
+                if (k == SORVANE_MEMBER_TYPE_CREATION_METHOD || is_type(k) ||
+                    k == SORVANE_MEMBER_TYPE_ENUM_VALUE || k == SORVANE_MEMBER_TYPE_ERROR_CODE ||
+                    k == SORVANE_MEMBER_TYPE_CONSTANT)
+                    continue;
+                if ((m->binding & q.binding & ~SORVANE_MEMBER_BINDING_STATIC) == 0) continue;
+            }
+            add_symbol(m, group);
+        }
+        for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+            members(sorvane_data_type_get_symbol(base), type_name, access & NOT_PRIVATE,
+                    GROUP_INHERITED, depth + 1);
+    }
+
+    void namespace_members(SorvaneSymbol *ns, unsigned access) {
+        for (SorvaneSymbol *m : view<SorvaneSymbol>(sorvane_symbol_get_children(ns))) {
+            if (is_code_node(m)) continue;
+            if ((sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
+            add_symbol(m, GROUP_NAMESPACE);
+        }
+    }
+
+    void array_members(SorvaneDataType *array) {
+        // The description of an array variable reads "T[] name"; the copy returns a T[].
+        std::string type = "T[]";
+        if (array) {
+            const char *type_name = sorvane_data_type_get_type_name(array);
+            if (type_name && *type_name) type = std::string(type_name) + "[]";
+        }
+        add_builtin("length", SORVANE_MEMBER_TYPE_FIELD, "int length");
+        add_builtin("resize", SORVANE_MEMBER_TYPE_METHOD, "void resize (int length)");
+        add_builtin("move", SORVANE_MEMBER_TYPE_METHOD, "void move (int src, int dest, int length)");
+        add_builtin("copy", SORVANE_MEMBER_TYPE_METHOD, type + " copy ()");
+    }
+
+    void error_members() {
+        add_builtin("message", SORVANE_MEMBER_TYPE_FIELD, "string message");
+        add_builtin("code", SORVANE_MEMBER_TYPE_FIELD, "int code");
+        add_builtin("domain", SORVANE_MEMBER_TYPE_FIELD, "GLib.Quark domain");
+    }
+};
+
+} // namespace
+
+void gather_members(const Query &q, const CursorContext &cursor,
+                    std::vector<Candidate> &out) noexcept {
+    Value v;
+    if (!walk_receiver(q, cursor, v)) return;
+    Gatherer g{q, out};
+    if (v.array) {
+        g.array_members(v.variable);
+        return;
+    }
+    SorvaneMemberType k = kind_of(v.type);
+    if (k == SORVANE_MEMBER_TYPE_NAMESPACE) {
+        g.namespace_members(v.type, ANY_ACCESS);
+        return;
+    }
+    // Private members are seen from inside the type, protected ones from inside a type
+    // that derives from it too; `this` and `base` are both.
+    unsigned access = SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL | SORVANE_SYMBOL_ACCESSIBILITY_PUBLIC;
+    if (v.self || within(q.at, v.type)) access = ANY_ACCESS;
+    else
+        for (SorvaneSymbol *s = q.at; s; s = parent_of(s))
+            if (is_type(kind_of(s)) && derives_from(s, v.type)) {
+                access |= SORVANE_SYMBOL_ACCESSIBILITY_PROTECTED;
+                break;
+            }
+    if (k == SORVANE_MEMBER_TYPE_ERROR_DOMAIN && !v.type_name) g.error_members();
+    g.members(v.type, v.type_name, access, GROUP_MEMBER, 0);
+}
+
+void gather_scope(const Query &q, std::vector<Candidate> &out) noexcept {
+    Gatherer g{q, out};
+    for (SorvaneSymbol *s = q.at; s; s = parent_of(s)) {
+        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_local_variables(s)))
+            if (!declared_after(q, v)) g.add_variable(v, SORVANE_MEMBER_TYPE_LOCAL_VARIABLE);
+        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_parameters(s)))
+            g.add_variable(v, SORVANE_MEMBER_TYPE_PARAMETER);
+    }
+    for (SorvaneSymbol *s = q.at; s; s = parent_of(s)) {
+        SorvaneMemberType k = kind_of(s);
+        if (is_type(k)) {
+            for (SorvaneSymbol *m : view<SorvaneSymbol>(sorvane_symbol_get_children(s))) {
+                if (is_code_node(m)) continue;
+                SorvaneMemberType mk = kind_of(m);
+                if (mk == SORVANE_MEMBER_TYPE_CREATION_METHOD ||
+                    mk == SORVANE_MEMBER_TYPE_CONSTRUCTOR || mk == SORVANE_MEMBER_TYPE_DESTRUCTOR)
+                    continue;
+                if ((sorvane_symbol_get_access(m) & q.access) == 0) continue;
+                g.add_symbol(m, GROUP_MEMBER);
+            }
+            for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(s)))
+                g.members(sorvane_data_type_get_symbol(base), false, NOT_PRIVATE, GROUP_INHERITED, 1);
+            // Static members and nested types of the bases are in scope as well.
+            for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(s)))
+                g.members(sorvane_data_type_get_symbol(base), true, NOT_PRIVATE, GROUP_INHERITED, 1);
+        } else if (k == SORVANE_MEMBER_TYPE_NAMESPACE || sorvane_symbol_get_is_root(s)) {
+            g.namespace_members(s, ANY_ACCESS);
+        }
+    }
+    for (SorvaneDataType *directive :
+         view<SorvaneDataType>(sorvane_source_file_get_using_directives(q.file)))
+        if (SorvaneSymbol *ns = sorvane_data_type_get_symbol(directive))
+            g.namespace_members(ns, IMPORTED_ACCESS);
+}
+
+bool identify(const Query &q, const CursorContext &cursor, Candidate &out) noexcept {
+    if (cursor.word.empty()) return false;
+    std::vector<Candidate> found;
+    Query exact = q;
+    exact.prefix = cursor.word;
+    if (cursor.member_access) {
+        gather_members(exact, cursor, found);
+    } else {
+        Found f = lookup_name(q, cursor.word.c_str());
+        Gatherer g{exact, found};
+        if (f.variable) g.add_variable(f.variable, f.variable_kind);
+        else if (f.symbol) g.add_symbol(f.symbol, f.group);
+    }
+    for (Candidate &c : found)
+        if (c.name == cursor.word) {
+            out = std::move(c);
+            return true;
+        }
+    return false;
+}
+
+} // namespace sorvane::completer

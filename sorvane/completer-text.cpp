@@ -1,0 +1,225 @@
+// Reading the buffer: the prefix typed before the cursor, the receiver before a dot,
+// and the mapping of the cursor from the buffer's current text to the lines of the
+// version the model holds.
+//
+// The model keeps the last version of a file that parsed, so while the user types it
+// lags behind the buffer by a few lines. Everything the user sees (the prefix, the
+// receiver) is read from the current text; only the position handed to the model's
+// queries is mapped, line by line, through the lines both versions share.
+#include "sorvane.h"
+
+#include <algorithm>
+
+#include "private/completer.hpp"
+
+namespace sorvane::completer {
+
+namespace {
+
+bool is_identifier_byte(unsigned char c) noexcept {
+    return g_ascii_isalnum(c) || c == '_' || c >= 0x80;
+}
+
+bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The lines of a text, without their line breaks ("\r\n" counts as one).
+std::vector<std::string_view> split_lines(std::string_view text) noexcept {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The byte offset of a character column within a line; past its end, the end. A byte
+// that does not continue a UTF-8 sequence starts a character, so text that is not valid
+// UTF-8 still maps to some offset.
+size_t byte_offset(std::string_view line, int column) noexcept {
+    size_t i = 0;
+    for (int seen = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (seen++ == column) return i;
+    }
+    return line.size();
+}
+
+int character_count(std::string_view s) noexcept {
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Whether the cursor (at `offset` in `line`) sits in a line comment or a string or
+// character literal that the line opens. Comments spanning lines are not followed.
+bool in_comment_or_literal(std::string_view line, size_t offset) noexcept {
+    char quote = 0;
+    for (size_t i = 0; i < offset && i < line.size(); ++i) {
+        char c = line[i];
+        if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        else if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') return true;
+    }
+    return quote != 0;
+}
+
+// Skips back over white space (line breaks included) from `i`, exclusive; returns the
+// index of the character before it, or npos.
+size_t back_over_space(std::string_view text, size_t i) noexcept {
+    while (i > 0 && is_space(static_cast<unsigned char>(text[i - 1]))) --i;
+    return i == 0 ? std::string_view::npos : i - 1;
+}
+
+// The index of the bracket that opens the one closing at `close`, or npos. String
+// literals inside are skipped only as far as their quotes pair up.
+size_t matching_open(std::string_view text, size_t close) noexcept {
+    char closing = text[close];
+    char opening = closing == ')' ? '(' : closing == ']' ? '[' : '<';
+    int depth = 0;
+    for (size_t i = close + 1; i-- > 0;) {
+        char c = text[i];
+        if (c == closing) ++depth;
+        else if (c == opening && --depth == 0) return i;
+        else if (c == ';' || c == '{' || c == '}') return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// Reads the receiver that ends just before the dot at `dot`, segment by segment from
+// its end: names joined by dots, each optionally called or indexed. Stops at what it
+// cannot follow; a receiver it cannot read at all gives an empty path.
+void read_receiver(std::string_view text, size_t dot, CursorContext &out) noexcept {
+    std::vector<std::string> names;
+    std::vector<bool> indexed;
+    size_t first = dot;  // where the receiver text starts
+    size_t i = dot;      // the dot before the segment being read
+    for (;;) {
+        size_t j = back_over_space(text, i);
+        bool index = false;
+        bool ok = true;
+        // A call's arguments and an index only change what the name gives.
+        while (j != std::string_view::npos && (text[j] == ')' || text[j] == ']')) {
+            if (text[j] == ']') index = true;
+            size_t open = matching_open(text, j);
+            if (open == std::string_view::npos) {
+                ok = false;
+                break;
+            }
+            j = back_over_space(text, open);
+        }
+        if (!ok || j == std::string_view::npos || !is_identifier_byte(text[j])) break;
+        size_t end = j + 1;
+        size_t start = end;
+        while (start > 0 && is_identifier_byte(text[start - 1])) --start;
+        if (g_ascii_isdigit(text[start])) {  // "1." starts a number, not a member access
+            names.clear();
+            break;
+        }
+        names.emplace_back(text.substr(start, end - start));
+        indexed.push_back(index);
+        first = start;
+        if (start > 0 && text[start - 1] == '@') first = start - 1;
+        size_t k = back_over_space(text, first);
+        if (k == std::string_view::npos || text[k] != '.') break;
+        // "a?.b" is a member access too.
+        i = (k > 0 && text[k - 1] == '?') ? k - 1 : k;
+    }
+    std::reverse(names.begin(), names.end());
+    std::reverse(indexed.begin(), indexed.end());
+    out.path = std::move(names);
+    out.indexed = std::move(indexed);
+    std::string_view written = text.substr(first, dot - first);
+    while (!written.empty() && is_space(static_cast<unsigned char>(written.back())))
+        written.remove_suffix(1);
+    if (!written.empty() && written.back() == '?') written.remove_suffix(1);
+    out.receiver.assign(written);
+}
+
+} // namespace
+
+CursorContext read_cursor(std::string_view text, int line, int column) noexcept {
+    CursorContext out;
+    // Find the cursor's line; a line past the end is the last one.
+    size_t line_start = 0;
+    for (int l = 0; l < line; ++l) {
+        size_t next = text.find('\n', line_start);
+        if (next == std::string_view::npos) break;
+        line_start = next + 1;
+    }
+    size_t line_end = text.find('\n', line_start);
+    if (line_end == std::string_view::npos) line_end = text.size();
+    std::string_view line_text = text.substr(line_start, line_end - line_start);
+    size_t offset = byte_offset(line_text, std::max(column, 0));
+    size_t cursor = line_start + offset;
+
+    size_t start = cursor;
+    while (start > line_start && is_identifier_byte(text[start - 1])) --start;
+    size_t end = cursor;
+    while (end < line_end && is_identifier_byte(text[end])) ++end;
+    // A name does not start with a digit: "12" is no prefix.
+    if (start < cursor && g_ascii_isdigit(text[start])) start = cursor;
+    out.prefix.assign(text.substr(start, cursor - start));
+    out.word.assign(text.substr(start, end - start));
+    out.prefix_column = character_count(line_text.substr(0, start - line_start));
+    if (in_comment_or_literal(line_text, offset)) {
+        // Nothing of the model is typed here.
+        out.in_comment_or_literal = true;
+        out.word.clear();
+        return out;
+    }
+    size_t before = start;
+    if (before > 0 && text[before - 1] == '@') --before;
+    size_t dot = back_over_space(text, before);
+    if (dot != std::string_view::npos && text[dot] == '.') {
+        // ".." is a range or an ellipsis, not a member access.
+        if (dot > 0 && text[dot - 1] == '.') return out;
+        out.member_access = true;
+        size_t receiver_end = (dot > 0 && text[dot - 1] == '?') ? dot - 1 : dot;
+        read_receiver(text, receiver_end, out);
+    }
+    return out;
+}
+
+ModelPosition map_to_model(std::string_view current, const char *model_text, int line,
+                           int column) noexcept {
+    std::vector<std::string_view> now = split_lines(current);
+    line = std::clamp(line, 0, static_cast<int>(now.size()) - 1);
+    size_t offset = byte_offset(now[line], std::max(column, 0));
+    if (!model_text || current == model_text) return {line, static_cast<int>(offset) + 1};
+
+    std::vector<std::string_view> held = split_lines(model_text);
+    int n = static_cast<int>(now.size()), m = static_cast<int>(held.size());
+    int head = 0;
+    while (head < n && head < m && now[head] == held[head]) ++head;
+    int tail = 0;
+    while (tail < n - head && tail < m - head && now[n - 1 - tail] == held[m - 1 - tail]) ++tail;
+
+    if (line < head) return {line, static_cast<int>(offset) + 1};
+    if (line >= n - tail) {
+        int mapped = line - (n - m);
+        return {mapped, static_cast<int>(offset) + 1};
+    }
+    // Inside the changed block: its lines pair up in order with the held block's; a line
+    // past the held block's end (typed since) sits at the end of the last line before it.
+    int k = line - head;
+    int held_block = m - tail - head;
+    if (k < held_block) {
+        std::string_view old = held[head + k];
+        return {head + k, static_cast<int>(std::min(offset, old.size())) + 1};
+    }
+    int anchor = held_block > 0 ? head + held_block - 1 : head - 1;
+    if (anchor < 0) return {0, 1};
+    return {anchor, static_cast<int>(held[anchor].size()) + 1};
+}
+
+} // namespace sorvane::completer

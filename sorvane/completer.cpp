@@ -1,0 +1,116 @@
+// The completion layer's entry points: what can be typed at a cursor of a buffer, and
+// what the identifier under the cursor denotes.
+//
+// Each call reads the buffer's current text around the cursor, maps the cursor to the
+// version of the file the model holds, finds the symbol there and asks the gatherers
+// (completer-members.cpp) for candidates, which the ranking (completer-rank.cpp) orders.
+// The model is only read.
+#include "sorvane.h"
+
+#include "private/check.hpp"
+#include "private/completer.hpp"
+#include "private/sourcefile.hpp"
+
+using namespace sorvane;
+using namespace sorvane::completer;
+
+namespace {
+
+// The text the call is about: the buffer's, or the file's on disk.
+struct Text {
+    GStr owned;
+    std::string_view view;
+};
+
+Text text_of(const char *path, const char *text) noexcept {
+    Text t;
+    if (text) {
+        t.view = text;
+        return t;
+    }
+    gchar *contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(path, &contents, &length, nullptr)) {
+        t.owned.reset(contents);
+        t.view = std::string_view(contents, length);
+    }
+    return t;
+}
+
+// Everything a call needs before gathering; `ready` is false when the model knows
+// nothing of the file.
+struct Prepared {
+    Text text;
+    CursorContext cursor;
+    Ref<SorvaneSourceFile> file;
+    Ref<SorvaneSymbol> at;
+    Query query{};
+    bool ready = false;
+};
+
+void prepare(Prepared &p, SorvaneCodeDom *dom, SorvaneQueryOptions *options, const char *path,
+             const char *text, int line, int column) noexcept {
+    p.text = text_of(path, text);
+    p.cursor = read_cursor(p.text.view, line, column);
+    if (p.cursor.in_comment_or_literal) return;
+    p.file = adopt(sorvane_code_dom_lookup_source_file(dom, path));
+    if (!p.file) return;
+    ModelPosition at = map_to_model(p.text.view, source_file_get_text(p.file.get()), line, column);
+    if (sorvane_source_file_get_has_symbols(p.file.get()))
+        p.at = adopt(sorvane_code_dom_get_symbol_for_source_and_position(dom, p.file.get(), at.line,
+                                                                          at.column));
+    if (!p.at) p.at = retain(sorvane_code_dom_get_root(dom));
+    if (!p.at) return;
+    p.query.dom = dom;
+    p.query.file = p.file.get();
+    p.query.at = p.at.get();
+    p.query.genie = g_str_has_suffix(path, ".gs");
+    p.query.model_line = at.line + 1;
+    p.query.prefix = p.cursor.prefix;
+    p.query.access = options ? options->access : SORVANE_SYMBOL_ACCESSIBILITY_ANY;
+    p.query.binding = options ? options->binding : SORVANE_MEMBER_BINDING_ANY;
+    p.ready = true;
+}
+
+} // namespace
+
+SorvaneCompletion *sorvane_code_dom_complete(SorvaneCodeDom *self, SorvaneQueryOptions *options,
+                                             const gchar *path, const gchar *text, gint line,
+                                             gint column) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(path != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(line >= 0, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(column >= 0, nullptr);
+    Prepared p;
+    prepare(p, self, options, path, text, line, column);
+    std::vector<Candidate> candidates;
+    if (p.ready) {
+        if (p.cursor.member_access)
+            gather_members(p.query, p.cursor, candidates);
+        else
+            gather_scope(p.query, candidates);
+        rank(candidates, p.cursor.prefix);
+    }
+    GPtrArray *array = g_ptr_array_new_full(static_cast<guint>(candidates.size()), g_object_unref);
+    for (Candidate &c : candidates) g_ptr_array_add(array, candidate_new(std::move(c)));
+    return completion_new(p.cursor.prefix, p.cursor.prefix_column, p.cursor.member_access,
+                          p.cursor.receiver.c_str(), array);
+}
+
+SorvaneCompletionCandidate *sorvane_code_dom_identify(SorvaneCodeDom *self,
+                                                      SorvaneQueryOptions *options,
+                                                      const gchar *path, const gchar *text,
+                                                      gint line, gint column) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(path != NULL, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(line >= 0, nullptr);
+    SORVANE_RETURN_VAL_IF_FAIL(column >= 0, nullptr);
+    Prepared p;
+    prepare(p, self, options, path, text, line, column);
+    Candidate found;
+    if (!p.ready || !identify(p.query, p.cursor, found)) return nullptr;
+    std::vector<Candidate> one;
+    one.push_back(std::move(found));
+    rank(one, one[0].name);
+    return candidate_new(std::move(one[0]));
+}
