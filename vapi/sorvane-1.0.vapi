@@ -369,6 +369,35 @@ namespace Sorvane {
 		public Sorvane.QueryResult? get_symbol_type_for_name_and_path (Sorvane.QueryOptions options, string symbol_qualified_name, string path, int line, int column);
 		/* The outline of one file. */
 		public Sorvane.QueryResult? get_symbols_for_path (Sorvane.QueryOptions options, string path);
+		/* What can be typed at a cursor of the buffer's current text (null: the file on
+		 * disk); line from 0, column from 0 in characters. */
+		public Sorvane.Completion complete (Sorvane.QueryOptions? options, string path, string? text, int line, int column);
+		/* What the identifier under the cursor denotes; null when nothing is known. */
+		public Sorvane.CompletionCandidate? identify (Sorvane.QueryOptions? options, string path, string? text, int line, int column);
+	}
+
+	/* The answer of CodeDom.complete: candidates ranked best first. */
+	[CCode (type_id = "sorvane_completion_get_type ()")]
+	public class Completion : GLib.Object {
+		public unowned GLib.GenericArray<Sorvane.CompletionCandidate> get_candidates ();
+		public string prefix { get; }
+		public int prefix_column { get; }
+		public bool is_member_access { get; }
+		public string? receiver { get; }
+	}
+
+	[CCode (type_id = "sorvane_completion_candidate_get_type ()")]
+	public class CompletionCandidate : GLib.Object {
+		public string name { get; }
+		public Sorvane.MemberType kind { get; }
+		public string? description { get; }
+		public string? info { get; }
+		public Sorvane.Symbol? symbol { get; }
+		public Sorvane.DataType? data_type { get; }
+		public int rank { get; }
+		public string? file { get; }
+		public int line { get; }
+		public int column { get; }
 	}
 
 	/* No private part. */
@@ -439,6 +468,10 @@ namespace Sorvane {
 		public bool is_parsing { get; }
 		/* The engine keeps its code DOM for its whole life. */
 		public Sorvane.CodeDom codedom { get; }
+		/* Off by default: when on, merges record what the plain model leaves out (var
+		 * types from casts and "as", first names found in enclosing scopes, a setter's
+		 * implicit value). */
+		public bool extended_inference { get; set; }
 
 		/* Each passes the engine again as its first argument. */
 		public signal void begin_parsing (Sorvane.CompletionEngine sender);
