@@ -86,6 +86,12 @@ struct _SorvaneCompletionEnginePrivate {
     // The opt-in switch for what the plain model leaves out (see sorvane.h); read by
     // each merge as it starts.
     bool extended_inference = false;
+
+    // Time spent since creation, in microseconds: parsing (added by the parser threads),
+    // merging and resolving (on the main loop).
+    std::atomic<gint64> parse_usec{0};
+    gint64 merge_usec = 0;
+    gint64 resolve_usec = 0;
 };
 
 namespace {
@@ -386,8 +392,10 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                 });
             }
 
+            double spent = seconds(timer) - start;
+            priv->parse_usec.fetch_add(gint64(spent * G_USEC_PER_SEC));
             sorvane_utils_trace("completionengine:292: engine %s: parsing source: %s done %g",
-                                self->id, path, seconds(timer) - start);
+                                self->id, path, spent);
         }
         batch = nullptr;
 
@@ -497,6 +505,7 @@ void sorvane_completion_engine_resolve_codedom(SorvaneCompletionEngine *self,
         auto resolver = adopt(sorvane_symbol_resolver_new());
         sorvane_symbol_resolver_resolve(resolver.get(), self->priv->codedom.get());
     }
+    self->priv->resolve_usec += gint64(seconds(timer) * G_USEC_PER_SEC);
     sorvane_utils_trace("completionengine:452: engine %s: resolving ast done %g", self->id,
                         seconds(timer));
     complete(task);
@@ -520,6 +529,7 @@ void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
         vala_code_context_unref(context);
     step->merger = nullptr;
     double spent = seconds(step->timer) - step->merge_start;
+    self->priv->merge_usec += gint64(spent * G_USEC_PER_SEC);
     sorvane_utils_trace("completionengine:435: engine %s: merging source %s done %g %s", self->id,
                         result->source_path, spent, spent > 0.7 ? " <== Warning" : "");
     complete(task);
@@ -893,4 +903,13 @@ void sorvane_completion_engine_set_extended_inference(SorvaneCompletionEngine *s
     if (self->priv->extended_inference == on) return;
     self->priv->extended_inference = on;
     g_object_notify(G_OBJECT(self), "extended-inference");
+}
+
+void sorvane_completion_engine_get_timings(SorvaneCompletionEngine *self, gdouble *parse_seconds,
+                                           gdouble *merge_seconds, gdouble *resolve_seconds) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    if (parse_seconds) *parse_seconds = double(priv->parse_usec.load()) / G_USEC_PER_SEC;
+    if (merge_seconds) *merge_seconds = double(priv->merge_usec) / G_USEC_PER_SEC;
+    if (resolve_seconds) *resolve_seconds = double(priv->resolve_usec) / G_USEC_PER_SEC;
 }

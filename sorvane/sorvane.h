@@ -1008,6 +1008,13 @@ SORVANE_API SorvaneCodeDom *sorvane_completion_engine_get_codedom (SorvaneComple
 SORVANE_API gboolean sorvane_completion_engine_get_extended_inference (SorvaneCompletionEngine *self);
 SORVANE_API void sorvane_completion_engine_set_extended_inference (SorvaneCompletionEngine *self,
                                                                    gboolean value);
+/* The time the engine has spent since its creation, in seconds: parsing (on its parser
+ * thread), merging parse results into the code DOM, and resolving the code DOM (both on
+ * the main loop). Any of the pointers may be NULL. */
+SORVANE_API void sorvane_completion_engine_get_timings (SorvaneCompletionEngine *self,
+                                                        gdouble *parse_seconds,
+                                                        gdouble *merge_seconds,
+                                                        gdouble *resolve_seconds);
 
 /* ------------------------------------------------------------------------------------
  * SorvaneAstDumper

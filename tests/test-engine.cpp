@@ -217,6 +217,9 @@ TEST_F(Engine, ConstructionAndProperties) {
     EXPECT_STREQ(engine->id, "");
     EXPECT_FALSE(sorvane_completion_engine_get_is_parsing(engine));
     ASSERT_NE(sorvane_completion_engine_get_codedom(engine), nullptr);
+    double parse = -1, merge = -1, resolve = -1;
+    sorvane_completion_engine_get_timings(engine, &parse, &merge, &resolve);
+    EXPECT_EQ(parse + merge + resolve, 0);
 
     gboolean is_parsing = TRUE;
     SorvaneCodeDom *codedom = nullptr;
@@ -344,6 +347,13 @@ TEST_F(Engine, FirstQueueingAddsTheGlibPackages) {
     EXPECT_TRUE(r.argument_is_engine);
     EXPECT_TRUE(h.has_symbol("GLib.Object"));
     EXPECT_TRUE(h.has_symbol("Mine"));
+    // The run's work is accounted for; the glib binding alone takes measurable time.
+    double parse = 0, merge = 0, resolve = 0;
+    sorvane_completion_engine_get_timings(h.engine, &parse, &merge, &resolve);
+    EXPECT_GT(parse, 0);
+    EXPECT_GT(merge, 0);
+    EXPECT_GT(resolve, 0);
+    sorvane_completion_engine_get_timings(h.engine, nullptr, nullptr, nullptr);
 
     // A later call adds no glib item.
     vala_collection_clear(reinterpret_cast<ValaCollection *>(sources));

@@ -465,6 +465,8 @@ namespace Sorvane {
 		public void queue_sourcefiles (Vala.List<string> paths, string? content = null, bool is_vapi = false, bool is_glib = false);
 		public bool queue_sources (Vala.List<Sorvane.SourceItem> sources, bool no_update_check = false);
 		public void remove_source_filename (string source_path);
+		/* Seconds spent since creation: parsing, merging, resolving. */
+		public void get_timings (out double parse_seconds, out double merge_seconds, out double resolve_seconds);
 		public bool is_parsing { get; }
 		/* The engine keeps its code DOM for its whole life. */
 		public Sorvane.CodeDom codedom { get; }
