@@ -6,8 +6,9 @@ cd "$top"
 bash scripts/deps.sh
 [ -f build-demo/build.ninja ] || meson setup build-demo -Dtests=false >/dev/null
 ninja -C build-demo >/dev/null
-echo "== sorvane parse: the diagnostics of each file"
-build-demo/tools/sorvane parse examples/notes/*.vala examples/notes/*.vapi
+sorvane=build-demo/tools/sorvane
+echo "== sorvane index: the example project loaded into a completion engine"
+"$sorvane" index examples/notes
 echo
-echo "== sorvane load: the files merged and resolved by a completion engine"
-exec build-demo/tools/sorvane load examples/notes/*.vala examples/notes/*.vapi
+echo "== sorvane outline: what shelf.vala declares"
+"$sorvane" outline examples/notes/shelf.vala

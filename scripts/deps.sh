@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(meson ninja-build pkg-config g++ libglib2.0-dev libvala-0.56-dev valac-0.56-vapi
-          libgtest-dev valac gobject-introspection libgirepository1.0-dev python3-gi)
+          libgtest-dev valac gobject-introspection libgirepository1.0-dev python3-gi
+          libjson-glib-dev)
 [ "${SORVANE_WITH_BENCHMARKS:-0}" = 1 ] && packages+=(libbenchmark-dev)
 
 missing=()

@@ -1,46 +1,123 @@
 #!/usr/bin/env bash
-# The command-line tool: output lines, the summary line and exit statuses.
+# The command-line tool, driven as users and scripts drive it: each command on the
+# example project, the JSON read back, and the failures (status 2, one line on stderr).
 set -u
 tool="$1"
 fixtures="$2"
+examples="$3"
 fail=0
 check() { # description, expected, actual
   if [ "$2" != "$3" ]; then echo "FAIL: $1: expected [$2], got [$3]"; fail=1; else echo "ok: $1"; fi
 }
+# Runs python on the JSON read from standard input; the script prints what to compare.
+json() { python3 -c "import json, sys; data = json.load(sys.stdin); $1"; }
 
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+tab=$'\t'
+# Paths print relative to the working directory when they lie below it.
+cd "$examples"
+
+# ---- parse
 out=$("$tool" parse "$fixtures/cli/good.vala" "$fixtures/cli/bad.vala" 2>/dev/null); status=$?
 check "parse status with syntax errors" 0 "$status"
-check "summary line" "2 files, 1 errors, 0 warnings" "$(tail -n 1 <<<"$out")"
+check "parse summary line" "2 files, 1 errors, 0 warnings" "$(tail -n 1 <<<"$out")"
 # The place is whatever libvala prints for a source reference; the rest is ours.
-check "error line" "bad.vala:2.14-2.14: error: syntax error, expected identifier" \
+check "parse error line" "bad.vala:2.14-2.14: error: syntax error, expected identifier" \
   "$(grep -o 'bad.vala:.*' <<<"$out")"
+check "parse the example" "7 files, 0 errors, 0 warnings" "$("$tool" parse notes/* 2>&1)"
 
-out=$("$tool" load "$fixtures/cli/good.vala" 2>/dev/null); status=$?
-check "load status" 0 "$status"
-check "load outline" "$fixtures/cli/good.vala|  public Demo|    public Greeter : GLib.Object" \
-  "$(head -n 3 <<<"$out" | paste -sd '|')"
-check "load summary" "3 files in the model (with the glib bindings)," "$(tail -n 1 <<<"$out" | cut -d" " -f1-9)"
-"$tool" load /nonexistent/file.vala >/dev/null 2>&1; check "load unreadable file" 2 "$?"
+# ---- index: the summary line, nothing else on either stream when stderr is no terminal
+out=$("$tool" index notes 2>"$scratch/err"); status=$?
+check "index status" 0 "$status"
+check "index summary" "indexed 9 files" "$(cut -d, -f1 <<<"$out")"
+check "index summary form" 1 "$(grep -cE '^indexed [0-9]+ files, [0-9]+ symbols, [0-9]+ of [0-9]+ data types unresolved, parse [0-9.]+s merge [0-9.]+s resolve [0-9.]+s total [0-9.]+s$' <<<"$out")"
+check "index prints no progress to a file" "" "$(cat "$scratch/err")"
 
-out=$("$tool" dump "$fixtures/cli/good.vala" 2>/dev/null); status=$?
-check "dump status" 0 "$status"
-tab=$'\t'
+# Hidden folders and build folders are not entered; the folder named is, whatever it is.
+project="$scratch/project"
+mkdir -p "$project/src/deep" "$project/.git" "$project/_build/meson-private" "$project/out" "$project/docs"
+echo 'class Top {}' >"$project/top.vala"
+echo 'class Deep {}' >"$project/src/deep/deep.vala"
+printf 'class Gen\n\tpass\n' >"$project/src/gen.gs"
+echo 'namespace Bound { public void f (); }' >"$project/src/bound.vapi"
+echo 'class Hidden {}' >"$project/.git/hidden.vala"
+echo 'class Built {}' >"$project/_build/built.vala"
+touch "$project/out/build.ninja"
+echo 'class Out {}' >"$project/out/out.vala"
+echo 'not vala' >"$project/docs/readme.txt"
+check "index walks folders" "indexed 6 files" "$("$tool" index "$project" 2>/dev/null | cut -d, -f1)"
+check "index: the walked files" "src/bound.vapi|src/deep/deep.vala|src/gen.gs|top.vala" \
+  "$("$tool" dump "$project" 2>/dev/null | sed -n "s|^${tab}source: $project/||p" | sort | paste -sd '|')"
+# gio-2.0 depends on glib-2.0 and gobject-2.0, which are always there: each counts once.
+check "index a package with its dependencies" "indexed 4 files" \
+  "$("$tool" index --pkg gio-2.0 "$project/top.vala" 2>/dev/null | cut -d, -f1)"
+
+# ---- outline
+out=$("$tool" outline notes/shelf.vala 2>/dev/null); status=$?
+check "outline status" 0 "$status"
+check "outline tree" "namespace Notes  line 1|  class Shelf  line 3|    field items  line 4|    property size  line 6|    signal added  line 11" \
+  "$(head -n 5 <<<"$out" | paste -sd '|')"
+check "outline of a Genie file" "namespace Notes  line 3|  class Search  line 4|    property words  line 5|    creation-method Search  line 7|    method run  line 10" \
+  "$("$tool" outline notes/search.gs 2>/dev/null | paste -sd '|')"
+check "outline json" "Notes namespace 1|Note class 21|title property 22|tagged signal 29|Note creation-method 31" \
+  "$("$tool" outline --json notes/note.vala 2>/dev/null | json '
+note = data[0]["children"][1]
+for item in [data[0], note] + [c for c in note["children"] if c["name"] in ("title", "tagged", "Note")]:
+    print(item["name"], item["kind"], item["line"])' | paste -sd '|')"
+
+# ---- dump
 good="$fixtures/cli/good.vala"
+out=$("$tool" dump "$good" 2>/dev/null); status=$?
+check "dump status" 0 "$status"
 check "dump symbol tree" \
   "Namespace public Demo    - [(1 - 5) $good]|${tab}Class public Greeter : GLib.Object    - [(2 - 4) $good]|${tab}${tab}public void hello ()    - [(3 - 3) $good]" \
   "$(grep -A 2 '^Namespace public Demo ' <<<"$out" | paste -sd '|')"
 check "dump source files" "${tab}source: $good|${tab}${tab}using directives:|${tab}${tab}${tab}using: GLib" \
   "$(grep -A 2 "^${tab}source: $good\$" <<<"$out" | paste -sd '|')"
-check "dump summary" "Dump done. Symbols" "$(grep '^Dump done\. ' <<<"$out" | cut -d" " -f1-3)"
 check "dump ends with its time" "Dump done in" "$(tail -n 1 <<<"$out" | cut -d" " -f1-3)"
-"$tool" dump >/dev/null 2>&1; check "dump missing argument" 2 "$?"
-"$tool" dump /nonexistent/file.vala >/dev/null 2>&1; check "dump unreadable file" 2 "$?"
+check "dump --filter" "Demo.Greeter  Class public Greeter : GLib.Object    - [(2 - 4) $good]|Demo.Greeter.hello  public void hello ()    - [(3 - 3) $good]|Demo.Greeter..new  public Demo.Greeter Greeter ()    - [(2 - 2) $good]|3 symbols match 'Greeter'" \
+  "$("$tool" dump --filter Greeter "$good" 2>/dev/null | paste -sd '|')"
 
-"$tool" parse >/dev/null 2>&1; check "missing argument" 2 "$?"
-err=$("$tool" parse /nonexistent/file.vala 2>&1 >/dev/null); status=$?
-check "unreadable file status" 2 "$status"
-check "unreadable file message" "sorvane: parse: cannot read /nonexistent/file.vala" "$err"
-"$tool" parse "$fixtures" >/dev/null 2>&1; check "directory" 2 "$?"
-"$tool" frobnicate >/dev/null 2>&1; check "unknown command" 2 "$?"
-"$tool" >/dev/null 2>&1; check "no command" 2 "$?"
+# ---- help and version
+check "help lists the commands" "index outline dump parse" \
+  "$("$tool" --help | awk '/^Commands:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}' | paste -sd ' ')"
+check "command help" 1 "$("$tool" index --help | grep -c -- '--vapidir=DIR')"
+check "help for a command, the other way" "$("$tool" outline --help)" "$("$tool" help outline)"
+check "version" 1 "$("$tool" --version | grep -cE '^sorvane [0-9]+\.[0-9]+\.[0-9]+$')"
+
+# ---- failures: status 2, one line on stderr starting with the tool's name, no output.
+printf '\xff\xfe not text\n' >"$scratch/binary.txt"
+while IFS='|' read -r description args; do
+  eval "set -- $args"
+  "$tool" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null; status=$?
+  verdict="$status $(wc -l <"$scratch/err") $(grep -c '^sorvane: ' "$scratch/err") $(wc -c <"$scratch/out")"
+  check "fails: $description" "2 1 1 0" "$verdict"
+done <<EOT
+no command|
+unknown command|frobnicate
+unknown option before the command|--frobnicate
+the old load command|load notes/note.vala
+unknown option|index --frobnicate notes
+option of another command|parse --json notes/note.vala
+option without its value|outline notes/note.vala --pkg
+index without a path|index
+index a missing file|index /nonexistent/file.vala
+index an unknown package|index --pkg no-such-package-1.0 notes
+dump without a path|dump
+dump a missing file|dump /nonexistent/file.vala
+parse without a file|parse
+parse a missing file|parse /nonexistent/file.vala
+parse a folder|parse notes
+outline without a file|outline
+outline a missing file|outline /nonexistent/file.vala
+outline a folder|outline notes
+outline two files|outline notes/note.vala notes/main.vala
+outline with a missing project folder|outline --project /nonexistent notes/note.vala
+malformed buffer option|outline --buffer notes/note.vala notes/note.vala
+unreadable buffer file|outline --buffer notes/note.vala=/nonexistent notes/note.vala
+buffer that is not text|outline --buffer notes/note.vala=$scratch/binary.txt notes/note.vala
+EOT
+err=$("$tool" parse /nonexistent/file.vala 2>&1 >/dev/null)
+check "the message names the command and the file" "sorvane: parse: cannot read /nonexistent/file.vala" "$err"
 exit $fail

@@ -4,13 +4,17 @@ namespace Notes {
         READ_ONLY
     }
 
+    /** Where notes are kept. */
     public interface Store : Object {
         public abstract Note? find (string title) throws StoreError;
         public abstract void save (Note note) throws StoreError;
     }
 
+    /** A store that lives as long as the program. */
     public class MemoryStore : Object, Store {
         private HashTable<string, Note> notes = new HashTable<string, Note> (str_hash, str_equal);
+
+        public bool read_only { get; set; default = false; }
 
         public Note? find (string title) throws StoreError {
             var note = notes.lookup (title);
@@ -21,20 +25,10 @@ namespace Notes {
         }
 
         public void save (Note note) throws StoreError {
+            if (read_only) {
+                throw new StoreError.READ_ONLY ("the store is read-only");
+            }
             notes.insert (note.title, note);
         }
     }
-}
-
-int main (string[] args) {
-    var store = new Notes.MemoryStore ();
-    var note = new Notes.Note ("groceries");
-    note.tag ("home");
-    try {
-        store.save (note);
-        print ("%s\n", store.find ("groceries").title);
-    } catch (Notes.StoreError e) {
-        warning ("%s", e.message);
-    }
-    return 0;
 }
