@@ -1,0 +1,301 @@
+// Edit, then complete, as a user typing in an editor: at sites drawn with a fixed seed,
+// the name after the cursor is cut out of the buffer, the buffer is queued to the engine
+// as a live buffer, "end-parsing" is awaited, and the completion call is asked at the
+// cursor. Then the file's own text is queued again (the user typed the name back).
+//
+//   bench-edit-complete [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N]
+//
+// Sites: member sites are a name after `recv.` with a plain identifier receiver, cut
+// whole; scope sites are a bare name in a method body, cut after its first two letters.
+// On vala-compiler they are drawn from codegen/ and ccode/ only. Each project runs with
+// the engine's "extended-inference" switch on, then off, then once more with the switch
+// on after every file of the project was queued again as a buffer of its own text.
+#include "corpus.hpp"
+
+#include <random>
+#include <set>
+
+using namespace corpus;
+
+namespace {
+
+struct Site {
+    const Access *access;
+    bool member;
+    std::string path;
+    std::string original;
+    std::string edited;
+    size_t cursor;      // byte offset in the edited text
+    int line;           // 0-based
+    int column;         // 0-based, characters
+};
+
+struct Outcome {
+    bool found = false;
+    int rank = -1;      // 0-based position of the expected name among the candidates
+    size_t candidates = 0;
+    double ms = 0;
+    std::string first;  // the first few candidates, for the misses list
+};
+
+std::vector<Site> draw(const Project &p, const std::vector<Access> &accesses, size_t per_kind, unsigned seed) {
+    std::vector<const Access *> member, scope;
+    for (const Access &a : accesses) {
+        if (!a.in_body) continue;
+        if (p.name == "vala-compiler" && a.file.find("/codegen/") == std::string::npos &&
+            a.file.find("/ccode/") == std::string::npos)
+            continue;
+        if (!a.receiver.empty()) member.push_back(&a);
+        else if (a.name.size() >= 3 && a.name != "this" && a.name != "self" && a.name != "base" &&
+                 a.name != "super")
+            scope.push_back(&a);
+    }
+    std::mt19937 rng(seed);
+    std::vector<Site> sites;
+    std::map<std::string, std::string> texts;
+    for (auto *list : {&member, &scope}) {
+        std::shuffle(list->begin(), list->end(), rng);
+        if (list->size() > per_kind) list->resize(per_kind);
+        for (const Access *a : *list) {
+            auto it = texts.find(a->file);
+            if (it == texts.end()) it = texts.emplace(a->file, read_file(a->file)).first;
+            Site s;
+            s.access = a;
+            s.member = list == &member;
+            s.path = a->file;
+            s.original = it->second;
+            size_t typed = s.member ? 0 : 2;
+            s.cursor = a->name_offset + typed;
+            s.edited = s.original;
+            s.edited.erase(s.cursor, a->name.size() - typed);
+            FileText ft(s.edited);
+            s.line = ft.line_of(s.cursor) - 1;
+            s.column = ft.char_column(s.cursor);
+            sites.push_back(std::move(s));
+        }
+    }
+    return sites;
+}
+
+#ifdef SORVANE_TYPE_COMPLETION
+Outcome ask(SorvaneCodeDom *dom, const Site &s) {
+    Outcome o;
+    double t0 = now_ms();
+    SorvaneCompletion *c = sorvane_code_dom_complete(dom, nullptr, s.path.c_str(), s.edited.c_str(), s.line, s.column);
+    o.ms = now_ms() - t0;
+    if (!c) return o;
+    GPtrArray *cands = sorvane_completion_get_candidates(c);
+    o.candidates = cands ? cands->len : 0;
+    for (guint i = 0; i < o.candidates; ++i) {
+        const char *n = sorvane_completion_candidate_get_name(
+            static_cast<SorvaneCompletionCandidate *>(g_ptr_array_index(cands, i)));
+        if (i < 5) o.first += std::string(i ? " " : "") + (n ? n : "(null)");
+        if (!o.found && n && s.access->name == n) o.found = true, o.rank = int(i);
+    }
+    g_object_unref(c);
+    return o;
+}
+#else
+// Without the completion call: the queries a plug-in would chain by hand (the receiver's
+// type by name-and-path, then its members and those of its base types; or the symbol at
+// the cursor, then the visible symbols matching the typed prefix).
+void members_of(SorvaneSymbol *type, std::vector<std::string> &names, int depth) {
+    if (!type || depth > 12) return;
+    if (ValaList *children = sorvane_symbol_get_children(type)) {
+        int n = vala_collection_get_size(VALA_COLLECTION(children));
+        for (int i = 0; i < n; ++i) {
+            auto *c = static_cast<SorvaneSymbol *>(vala_list_get(children, i));
+            names.push_back(sorvane_symbol_get_name(c) ? sorvane_symbol_get_name(c) : "");
+            g_object_unref(c);
+        }
+    }
+    if (ValaList *bases = sorvane_symbol_get_base_types(type)) {
+        int n = vala_collection_get_size(VALA_COLLECTION(bases));
+        for (int i = 0; i < n; ++i) {
+            auto *t = static_cast<SorvaneDataType *>(vala_list_get(bases, i));
+            members_of(sorvane_data_type_get_symbol(t), names, depth + 1);
+            sorvane_data_type_unref(t);
+        }
+    }
+}
+
+Outcome ask(SorvaneCodeDom *dom, const Site &s) {
+    Outcome o;
+    std::vector<std::string> names;
+    FileText ft(s.edited);
+    int byte_column = ft.byte_column(s.cursor);
+    double t0 = now_ms();
+    if (s.member) {
+        SorvaneQueryOptions *options = sorvane_query_options_standard();
+        SorvaneQueryResult *r = sorvane_code_dom_get_symbol_type_for_name_and_path(
+            dom, options, s.access->receiver.c_str(), s.path.c_str(), s.line, byte_column);
+        if (r && !sorvane_query_result_get_is_empty(r)) {
+            auto *item = static_cast<SorvaneResultItem *>(vala_list_get(sorvane_query_result_get_children(r), 0));
+            members_of(sorvane_result_item_get_symbol(item), names, 0);
+            sorvane_result_item_unref(item);
+        }
+        if (r) sorvane_query_result_unref(r);
+        sorvane_query_options_unref(options);
+    } else if (SorvaneSymbol *at = sorvane_code_dom_lookup_symbol_at(dom, s.path.c_str(), s.line, byte_column)) {
+        std::string prefix = s.access->name.substr(0, 2);
+        ValaList *list = sorvane_code_dom_lookup_visible_symbols_from_symbol(
+            dom, at, prefix.c_str(), SORVANE_COMPARE_MODE_START_WITH, SORVANE_CASE_SENSITIVENESS_CASE_SENSITIVE);
+        int n = list ? vala_collection_get_size(VALA_COLLECTION(list)) : 0;
+        for (int i = 0; i < n; ++i) {
+            auto *c = static_cast<SorvaneSymbol *>(vala_list_get(list, i));
+            names.push_back(sorvane_symbol_get_name(c) ? sorvane_symbol_get_name(c) : "");
+            g_object_unref(c);
+        }
+        if (list) vala_iterable_unref(list);
+        g_object_unref(at);
+    }
+    o.ms = now_ms() - t0;
+    o.candidates = names.size();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i < 5) o.first += (i ? " " : "") + names[i];
+        if (!o.found && names[i] == s.access->name) o.found = true, o.rank = int(i);
+    }
+    return o;
+}
+#endif
+
+struct Figures {
+    size_t member = 0, member_found = 0, scope = 0, scope_found = 0, scope_top5 = 0;
+    std::vector<double> ms;
+    std::vector<std::string> misses;
+};
+
+std::string relative(const std::string &path) {
+    std::string root = corpus_dir() + "/";
+    return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+}
+
+// Sites are taken in groups of distinct files: the group's edits go to the engine in one
+// batch (after the previous group's files were given their own text back), so that one
+// wait for "end-parsing" serves the whole group. An edit inside a method body changes
+// nothing another file can see, so the sites of a group do not disturb each other.
+Figures run_sites(Engine &engine, const std::vector<Site> &sites, size_t group_size) {
+    Figures f;
+    std::vector<const Site *> previous;
+    for (size_t next = 0; next < sites.size() || !previous.empty();) {
+        std::vector<const Site *> group;
+        std::set<std::string> files;
+        while (next < sites.size() && group.size() < group_size && !files.count(sites[next].path)) {
+            files.insert(sites[next].path);
+            group.push_back(&sites[next++]);
+        }
+        // The user typed the names back: those buffers are the files' own text again.
+        for (const Site *s : previous)
+            if (!files.count(s->path)) engine.queue_buffer(s->path, s->original);
+        for (const Site *s : group) engine.queue_buffer(s->path, s->edited);
+        engine.wait();
+        for (const Site *sp : group) {
+            const Site &s = *sp;
+            Outcome o = ask(engine.dom(), s);
+            f.ms.push_back(o.ms);
+            (s.member ? f.member : f.scope)++;
+            if (o.found) (s.member ? f.member_found : f.scope_found)++;
+            if (!s.member && o.found && o.rank < 5) f.scope_top5++;
+            if (!o.found || (!s.member && o.rank >= 5)) {
+                std::string type;
+                if (s.member) {
+                    FileText ft(s.edited);
+                    type = "; receiver type " + library_receiver_type(engine.dom(), s.path, s.access->receiver,
+                                                                      s.line + 1, ft.byte_column(s.cursor));
+                }
+                char line[1024];
+                snprintf(line, sizeof line, "%s:%d:%d  %s  %s%s%s  %s (%zu candidates: %s%s)%s",
+                         relative(s.path).c_str(), s.line + 1, s.column + 1, s.member ? "member" : "scope",
+                         s.member ? s.access->receiver.c_str() : "", s.member ? "." : "", s.access->name.c_str(),
+                         o.found ? ("rank " + std::to_string(o.rank + 1)).c_str() : "missing", o.candidates,
+                         o.first.c_str(), o.candidates > 5 ? " ..." : "", type.c_str());
+                f.misses.push_back(line);
+            }
+        }
+        previous = group;
+    }
+    return f;
+}
+
+double pct(size_t n, size_t d) { return d ? 100.0 * double(n) / double(d) : 0.0; }
+
+void print(const char *label, const Figures &f) {
+    printf("  %-26s member %5.1f %% (%zu/%zu)  scope %5.1f %% (%zu/%zu)  scope top-5 %5.1f %%  "
+           "latency ms p50 %.2f p95 %.2f p99 %.2f max %.2f\n",
+           label, pct(f.member_found, f.member), f.member_found, f.member, pct(f.scope_found, f.scope),
+           f.scope_found, f.scope, pct(f.scope_top5, f.scope), percentile(f.ms, 0.5), percentile(f.ms, 0.95),
+           percentile(f.ms, 0.99), f.ms.empty() ? 0 : *std::max_element(f.ms.begin(), f.ms.end()));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::string> names;
+    size_t per_kind = 200, show = 1000, group = 16;
+    unsigned seed = 9;
+    std::string misses_path = "edit-complete-misses.txt";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--project" && i + 1 < argc) names.push_back(argv[++i]);
+        else if (a == "--sites" && i + 1 < argc) per_kind = size_t(atoi(argv[++i]));
+        else if (a == "--seed" && i + 1 < argc) seed = unsigned(atoi(argv[++i]));
+        else if (a == "--misses" && i + 1 < argc) misses_path = argv[++i];
+        else if (a == "--show" && i + 1 < argc) show = size_t(atoi(argv[++i]));
+        else if (a == "--group" && i + 1 < argc) group = std::max(1, atoi(argv[++i]));
+        else {
+            fprintf(stderr, "usage: %s [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N]\n",
+                    argv[0]);
+            return 2;
+        }
+    }
+    if (names.empty()) names = {"vala-compiler", "valadoc", "genie"};
+    g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MASK), [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK), [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+#ifdef SORVANE_TYPE_COMPLETION
+    printf("asking sorvane_code_dom_complete; %zu sites per kind, seed %u\n", per_kind, seed);
+#else
+    printf("this build has no completion call: asking the name-and-path and visible-symbol queries instead; "
+           "%zu sites per kind, seed %u\n", per_kind, seed);
+#endif
+    FILE *misses = fopen(misses_path.c_str(), "w");
+    for (const std::string &name : names) {
+        Project p = project(name);
+        if (p.files.empty()) {
+            fprintf(stderr, "no sources under %s/%s\n", corpus_dir().c_str(), name.c_str());
+            return 2;
+        }
+        Compiled parsed = compile(p, false);
+        std::vector<Site> sites = draw(p, parsed.accesses, per_kind, seed);
+        printf("%s: %zu files, %zu sites\n", name.c_str(), p.files.size(), sites.size());
+        for (int pass = 0; pass < 3; ++pass) {
+            bool extended = pass != 1;
+            Engine engine;
+            bool has_switch = engine.set_extended_inference(extended);
+            if (pass == 1 && !has_switch) continue; // the same run again: nothing to compare
+            double t0 = now_ms();
+            engine.load(p);
+            double load_ms = now_ms() - t0;
+            const char *label = pass == 0 ? "extended-inference on" : pass == 1 ? "extended-inference off"
+                                                                                 : "after re-merging all";
+            if (pass == 2) {
+                // Every file of the project merged once more from a buffer of its own text.
+                for (const std::string &f : p.files)
+                    if (!g_str_has_suffix(f.c_str(), ".vapi")) engine.queue_buffer(f, read_file(f));
+                engine.wait();
+            }
+            double t1 = now_ms();
+            Figures f = run_sites(engine, sites, group);
+            print(label, f);
+            printf("  %-26s (load %.0f ms, sites %.0f ms)\n", "", load_ms, now_ms() - t1);
+            if (misses) {
+                fprintf(misses, "## %s, %s: %zu misses (a scope site ranked past 5 counts here too)\n\n",
+                        name.c_str(), label, f.misses.size());
+                for (size_t i = 0; i < f.misses.size() && i < show; ++i) fprintf(misses, "%s\n", f.misses[i].c_str());
+                fprintf(misses, "\n");
+            }
+        }
+    }
+    if (misses) fclose(misses);
+    printf("misses written to %s\n", misses_path.c_str());
+    return 0;
+}
