@@ -61,6 +61,24 @@ void add_local(SorvaneSymbol *scope, SorvaneDataType *dt) noexcept {
     sorvane_symbol_add_local_variable(scope, dt);
 }
 
+// A scope whose variables a name in a code body may refer to: a scoped code node or a
+// callable (method, creation method, constructor, signal handler...), not a type or a
+// namespace, whose members are no variables.
+bool in_code_body(SorvaneSymbol *s) noexcept {
+    switch (sorvane_symbol_get_member_type(s)) {
+    case SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE:
+    case SORVANE_MEMBER_TYPE_METHOD:
+    case SORVANE_MEMBER_TYPE_CREATION_METHOD:
+    case SORVANE_MEMBER_TYPE_CONSTRUCTOR:
+    case SORVANE_MEMBER_TYPE_DESTRUCTOR:
+    case SORVANE_MEMBER_TYPE_PROPERTY:
+    case SORVANE_MEMBER_TYPE_SIGNAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The target's type name if it is still empty: the first literal met wins.
 void infer_literal(SorvaneAstMerger *self, const char *type_name) noexcept {
     SorvaneDataType *target = self->priv->inferred_type.get();
@@ -206,6 +224,32 @@ void merger_visit_real_literal(ValaCodeVisitor *base, ValaRealLiteral *lit) noex
     infer_literal(as_merger(base), is_float ? "float" : "double");
 }
 
+// `(T) e` and `e as T` name their type. The plain model takes nothing from them (the
+// inferred name is left as the rest of the expression gives it); extended inference
+// takes the type, and ends the chain there: what the cast's operand is matters no more.
+void merger_visit_cast_expression(ValaCodeVisitor *base, ValaCastExpression *expr) noexcept {
+    SORVANE_RETURN_IF_FAIL(expr != NULL);
+    SorvaneAstMerger *self = as_merger(base);
+    SorvaneAstMergerPrivate *priv = self->priv;
+    SorvaneDataType *target = priv->inferred_type.get();
+    if (!target || !priv->extended_inference) return;
+    ValaDataType *type = vala_cast_expression_get_type_reference(expr);
+    // `(!) e` only drops the nullability: the operand tells the type.
+    if (vala_cast_expression_get_is_non_null_cast(expr) || !type) {
+        accept(node_of(vala_cast_expression_get_inner(expr)), self);
+        return;
+    }
+    GStr name(get_datatype_typename(self, type));
+    if (!name) return;
+    const char *now = sorvane_data_type_get_type_name(target);
+    if (now && now[0] != '\0') {
+        GStr joined(g_strdup_printf("%s.%s", name.get(), now));
+        sorvane_data_type_set_type_name(target, joined.get());
+    } else {
+        sorvane_data_type_set_type_name(target, name.get());
+    }
+}
+
 void merger_visit_member_access(ValaCodeVisitor *base, ValaMemberAccess *expr) noexcept {
     SORVANE_RETURN_IF_FAIL(expr != NULL);
     SorvaneAstMerger *self = as_merger(base);
@@ -218,6 +262,16 @@ void merger_visit_member_access(ValaCodeVisitor *base, ValaMemberAccess *expr) n
     if (!inner && priv->current) {
         auto variable = adopt(sorvane_symbol_lookup_datatype_for_variable_name(
             priv->current.get(), SORVANE_COMPARE_MODE_EXACT, name.get()));
+        // The plain model looks in the innermost scope only; extended inference finds a
+        // local of the method, or a parameter, from inside an `if` or a loop too.
+        if (priv->extended_inference)
+            for (SorvaneSymbol *s = priv->current.get(); !variable && s && in_code_body(s);
+                 s = sorvane_symbol_get_parent(s)) {
+                SorvaneSymbol *up = sorvane_symbol_get_parent(s);
+                if (up && in_code_body(up))
+                    variable = adopt(sorvane_symbol_lookup_datatype_for_variable_name(
+                        up, SORVANE_COMPARE_MODE_EXACT, name.get()));
+            }
         if (variable) name.reset(g_strdup(sorvane_data_type_get_type_name(variable.get())));
     }
     const char *now = sorvane_data_type_get_type_name(target);
@@ -282,8 +336,20 @@ void merger_visit_lambda_expression(ValaCodeVisitor *base, ValaLambdaExpression 
 
 void merger_visit_property_accessor(ValaCodeVisitor *base, ValaPropertyAccessor *a) noexcept {
     SORVANE_RETURN_IF_FAIL(a != NULL);
-    visit_scoped_codenode(as_merger(base), vala_property_accessor_get_readable(a) ? "get" : "set",
-                          node_of(a), node_of(vala_subroutine_get_body(VALA_SUBROUTINE(a))));
+    SorvaneAstMerger *self = as_merger(base);
+    bool readable = vala_property_accessor_get_readable(a);
+    // A setter's body sees the new value as `value`: extended inference declares it, typed
+    // as the property, so that completion and inference inside the setter know it.
+    Ref<SorvaneDataType> value;
+    ValaProperty *prop = vala_property_accessor_get_prop(a);
+    ValaDataType *type = prop ? vala_property_get_property_type(prop) : nullptr;
+    if (self->priv->extended_inference && !readable && type) {
+        GStr text(get_datatype_typename(self, type));
+        value = adopt(sorvane_data_type_new(text.get(), "value"));
+        if (value) visit_type_for_generics(self, type, value.get());
+    }
+    visit_scoped_codenode(self, readable ? "get" : "set", node_of(a),
+                          node_of(vala_subroutine_get_body(VALA_SUBROUTINE(a))), value.get());
 }
 
 void merger_visit_catch_clause(ValaCodeVisitor *base, ValaCatchClause *clause) noexcept {
@@ -329,7 +395,8 @@ void merger_visit_foreach_statement(ValaCodeVisitor *base, ValaForeachStatement 
 namespace sorvane::merger {
 
 Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
-                                         ValaCodeNode *node, ValaCodeNode *body) noexcept {
+                                         ValaCodeNode *node, ValaCodeNode *body,
+                                         SorvaneDataType *parameter) noexcept {
     if (G_UNLIKELY(node == nullptr)) {
         SORVANE_FAIL_CHECK("sorvane_ast_merger_visit_scoped_codenode", "node != NULL");
         return nullptr;
@@ -343,6 +410,7 @@ Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kin
     auto scope = add_codenode(self, name.get(), node, &sr, last_line, 0);
     priv->current_sr = sr;
     if (scope) set_current(self, scope.get());
+    if (scope && parameter) sorvane_symbol_add_parameter(scope.get(), parameter);
     if (body)
         accept_children(body, self);
     else
@@ -371,6 +439,7 @@ void install_body_visits(ValaCodeVisitorClass *k) noexcept {
     k->visit_real_literal = merger_visit_real_literal;
     k->visit_string_literal = merger_visit_string_literal;
     k->visit_member_access = merger_visit_member_access;
+    k->visit_cast_expression = merger_visit_cast_expression;
     k->visit_method_call = merger_visit_method_call;
     k->visit_object_creation_expression = merger_visit_object_creation_expression;
     k->visit_binary_expression = merger_visit_binary_expression;

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <glib/gstdio.h>
 
 #include <sorvane/sorvane.h>
 
@@ -192,6 +196,144 @@ INSTANTIATE_TEST_SUITE_P(
                   {"counter", "count", "cold"}, {"m", "K"}}),
     name_of_case);
 
+// What the model leaves to callers: arrays, error values, and the variables the
+// visible-symbol query skips (unresolved types, type parameters, pointers).
+INSTANTIATE_TEST_SUITE_P(
+    LeftToCallers, Offers,
+    ::testing::Values(
+        OfferCase{"ArrayMembers",
+                  "namespace N { class K { void m () { string[] items = null;\n items.$0\n} } }",
+                  {"length", "resize", "move", "copy"}, {"up"}},
+        OfferCase{"IndexedArrayIsTheElement",
+                  "namespace N { class K { void m () { string[] items = null;\n items[0].$0\n} } }",
+                  {"up", "length"}, {"resize"}},
+        OfferCase{"ArrayField",
+                  "namespace N { class K { int[] sizes; void m () {\n this.sizes.$0\n} } }",
+                  {"length", "copy"}, {}},
+        OfferCase{"ErrorDomainValue",
+                  "namespace N { class K { void m () { try { } catch (GLib.IOError e) {\n e.$0\n} } } }",
+                  {"message", "code", "domain"}, {"FAILED", "NOT_FOUND"}},
+        OfferCase{"ErrorDomainName",
+                  "namespace N { class K { void m () {\n GLib.IOError.$0\n} } }",
+                  {"FAILED", "NOT_FOUND"}, {"message"}},
+        OfferCase{"UnresolvedTypeParameterAndPointerLocals",
+                  "namespace N { class Box<G> { void m (G item, Missing gone) { int* where = null;\n "
+                  "$0\n} } }",
+                  {"item", "gone", "where"}, {}},
+        OfferCase{"LocalsDeclaredLaterAreNotYetInScope",
+                  "namespace N { class K { void m () { int before = 0;\n b$0\n int behind = 1; } } }",
+                  {"before"}, {"behind"}},
+        OfferCase{"NoScopedCodeNodes",
+                  "namespace N { class K { void m () { if (true) { int x = 0; }\n $0\n} } }",
+                  {"m", "K"}, {"!if", "x"}},
+        OfferCase{"GenieSelf",
+                  "//- g.gs\nclass Counter : GLib.Object\n\tcount : int\n\tdef bump ()\n\t\tself.$0\n\t\tpass\n",
+                  {"count", "bump", "ref_sink"}, {}},
+        OfferCase{"NothingInAComment",
+                  "namespace N { class K { int counter; void m () {\n // co$0\n} } }",
+                  {}, {"counter"}}),
+    name_of_case);
+
+// ---- ranking ---------------------------------------------------------------------------------
+
+TEST(Ranking, ExactCaseThenLocalsMembersInheritedNamespaces) {
+    Fixture f(R"(namespace N {
+    public class Base : GLib.Object { public int vb; }
+    public int va_global;
+    public class K : Base {
+        public int vk;
+        public int Vupper;
+        void m (int vparam) {
+            int vlocal = 0;
+            v$0
+        }
+    }
+})");
+    Strings names = f.names();
+    Strings expected = {"vlocal", "vparam", "vk", "vb", "va_global", "Vupper"};
+    Strings got;
+    for (const auto &n : names)
+        if (std::find(expected.begin(), expected.end(), n) != expected.end()) got.push_back(n);
+    EXPECT_EQ(got, expected);
+    // Ranks say the same, and a name is offered once.
+    CompletionPtr c = f.complete();
+    GPtrArray *all = sorvane_completion_get_candidates(c.get());
+    int last = -1;
+    for (guint i = 0; i < all->len; ++i) {
+        int r = sorvane_completion_candidate_get_rank(static_cast<SorvaneCompletionCandidate *>(all->pdata[i]));
+        EXPECT_LE(last, r);
+        last = r;
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "vk"), 1);
+    EXPECT_STREQ(sorvane_completion_get_prefix(c.get()), "v");
+    EXPECT_EQ(sorvane_completion_get_prefix_column(c.get()), 12);
+    EXPECT_FALSE(sorvane_completion_get_is_member_access(c.get()));
+    EXPECT_EQ(sorvane_completion_get_receiver(c.get()), nullptr);
+}
+
+TEST(Ranking, AnOverrideHidesWhatItOverrides) {
+    Fixture f(R"(namespace N {
+    public class A { public virtual void run () {} }
+    public class B : A { public override void run () {} }
+    class U { void m (B b) {
+        b.$0
+    } }
+})");
+    CompletionPtr c = f.complete();
+    GPtrArray *all = sorvane_completion_get_candidates(c.get());
+    int runs = 0;
+    for (guint i = 0; i < all->len; ++i) {
+        auto *cand = static_cast<SorvaneCompletionCandidate *>(all->pdata[i]);
+        if (std::string(sorvane_completion_candidate_get_name(cand)) != "run") continue;
+        ++runs;
+        EXPECT_EQ(fqn(sorvane_completion_candidate_get_symbol(cand)), "N.B.run");
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_STREQ(sorvane_completion_get_receiver(c.get()), "b");
+}
+
+// ---- identify --------------------------------------------------------------------------------
+
+TEST(Identify, LocalsMembersAndTypes) {
+    const char *source = R"(namespace N {
+    public class Item { public int price; }
+    class K {
+        void m () {
+            Item first = null;
+            int total = first.price;
+        }
+    }
+})";
+    struct Case {
+        const char *needle;  // the cursor goes after its first character
+        const char *name;
+        SorvaneMemberType kind;
+        int line;  // of the declaration, 1-based
+    } cases[] = {
+        {"first.", "first", SORVANE_MEMBER_TYPE_LOCAL_VARIABLE, 5},
+        {"price;", "price", SORVANE_MEMBER_TYPE_FIELD, 2},
+        {"Item first", "Item", SORVANE_MEMBER_TYPE_CLASS, 2},
+    };
+    for (const Case &c : cases) {
+        std::string text = source;
+        size_t at = text.rfind(c.needle) + 1;
+        text.insert(at, "$0");
+        Fixture f(text);
+        CandidatePtr found = f.identify();
+        ASSERT_NE(found, nullptr) << c.needle;
+        EXPECT_STREQ(sorvane_completion_candidate_get_name(found.get()), c.name);
+        EXPECT_EQ(sorvane_completion_candidate_get_kind(found.get()), c.kind) << c.needle;
+        EXPECT_EQ(sorvane_completion_candidate_get_line(found.get()), c.line) << c.needle;
+        EXPECT_NE(sorvane_completion_candidate_get_file(found.get()), nullptr);
+        EXPECT_NE(sorvane_completion_candidate_get_description(found.get()), nullptr);
+    }
+}
+
+TEST(Identify, NothingKnownIsNull) {
+    Fixture f("namespace N { class K { void m () {\n nowhere$0 ();\n} } }");
+    EXPECT_EQ(f.identify(), nullptr);
+}
+
 // ---- the buffer ahead of the model ---------------------------------------------------------
 
 TEST(Buffer, LinesTypedSinceTheMergeStillCompleteInTheMethod) {
@@ -201,5 +343,133 @@ TEST(Buffer, LinesTypedSinceTheMergeStillCompleteInTheMethod) {
               held);
     EXPECT_TRUE(has(f.names(), "total"));
 }
+
+// ---- what the engine's extended inference adds -------------------------------------------
+
+// One engine per setting, shared by the cases (loading the GLib bindings takes a while);
+// each case's files are written to a directory of their own, queued, completed in and
+// removed again.
+struct Engine {
+    SorvaneCompletionEngine *engine;
+    int ends = 0;
+
+    explicit Engine(bool extended) : engine(sorvane_completion_engine_new("completion")) {
+        sorvane_completion_engine_set_extended_inference(engine, extended);
+        g_signal_connect(engine, "end-parsing",
+                         G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *,
+                                        Engine *self) { ++self->ends; }),
+                         this);
+    }
+    ~Engine() { g_object_unref(engine); }
+
+    bool run_until(const std::function<bool()> &done) {
+        bool expired = false;
+        guint guard = g_timeout_add(60000, [](gpointer p) -> gboolean {
+            *static_cast<bool *>(p) = true;
+            return G_SOURCE_REMOVE;
+        }, &expired);
+        while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+        if (!expired) g_source_remove(guard);
+        return done();
+    }
+
+    void queue(const std::string &path, const std::string &text) {
+        int before = ends;
+        sorvane_completion_engine_queue_sourcefile(engine, path.c_str(), text.c_str(), FALSE, FALSE);
+        ASSERT_TRUE(run_until([&] { return ends > before; })) << path;
+    }
+
+    void remove(const std::string &path) {
+        sorvane_completion_engine_remove_source_filename(engine, path.c_str());
+    }
+
+    SorvaneCodeDom *dom() const { return sorvane_completion_engine_get_codedom(engine); }
+};
+
+Engine &engine(bool extended) {
+    static std::unique_ptr<Engine> on, off;
+    std::unique_ptr<Engine> &e = extended ? on : off;
+    if (!e) e = std::make_unique<Engine>(extended);
+    return *e;
+}
+
+// Completes at `$0` of `source` (one file) in an engine, the model holding the file as it
+// was before the cursor's line was typed.
+Strings engine_names(bool extended, const std::string &source) {
+    Engine &e = engine(extended);
+    gchar *made = g_dir_make_tmp("completion-XXXXXX", nullptr);
+    std::string dir = made;
+    g_free(made);
+    std::string path = dir + "/a.vala";
+    std::string buffer = source;
+    size_t at = buffer.find("$0");
+    buffer.erase(at, 2);
+    size_t start = buffer.rfind('\n', at - 1) + 1;
+    int line = static_cast<int>(std::count(buffer.begin(), buffer.begin() + at, '\n'));
+    int column = static_cast<int>(at - start);
+    std::string held = buffer;
+    size_t end = held.find('\n', at);
+    held.erase(start, end - start);
+    g_file_set_contents(path.c_str(), held.c_str(), -1, nullptr);
+    e.queue(path, held);
+    Strings out;
+    {
+        CompletionPtr c(sorvane_code_dom_complete(e.dom(), nullptr, path.c_str(), buffer.c_str(),
+                                                  line, column));
+        GPtrArray *all = sorvane_completion_get_candidates(c.get());
+        for (guint i = 0; i < all->len; ++i)
+            out.push_back(sorvane_completion_candidate_get_name(
+                static_cast<SorvaneCompletionCandidate *>(all->pdata[i])));
+    }
+    e.remove(path);
+    g_remove(path.c_str());
+    g_rmdir(dir.c_str());
+    return out;
+}
+
+struct InferenceCase {
+    const char *what;
+    const char *source;
+    const char *expected;  // offered with extended inference, not without
+};
+
+class ExtendedInference : public ::testing::TestWithParam<InferenceCase> {};
+
+TEST_P(ExtendedInference, OffersOnlyWhenSwitchedOn) {
+    const InferenceCase &c = GetParam();
+    EXPECT_TRUE(has(engine_names(true, c.source), c.expected)) << "switched on";
+    EXPECT_FALSE(has(engine_names(false, c.source), c.expected)) << "switched off";
+}
+
+// The types the cases share.
+#define NODES "namespace N { public class Node : GLib.Object { public string label; } " \
+              "public class Switch : Node { public Node expression; public int size; } "
+
+INSTANTIATE_TEST_SUITE_P(
+    Completion, ExtendedInference,
+    ::testing::Values(
+        InferenceCase{"Cast", NODES "class K { void m (Node node) { var s = (Switch) node;\n"
+                                    " s.$0\n} } }",
+                      "size"},
+        InferenceCase{"As", NODES "class K { void m (Node node) { var s = node as Switch;\n"
+                                  " s.$0\n} } }",
+                      "expression"},
+        InferenceCase{"ChainFromACast",
+                      NODES "class K { void m (Node node) { var s = (Switch) node; var e = s.expression;\n"
+                            " e.$0\n} } }",
+                      "label"},
+        InferenceCase{"FirstSegmentInAnEnclosingScope",
+                      NODES "class K { void m () { var sw = new Switch (); if (sw != null) {"
+                            " var e = sw.expression;\n e.$0\n} } } }",
+                      "label"},
+        InferenceCase{"SetterValueMembers",
+                      NODES "class K { private Switch _c; public Switch current { get { return _c; }"
+                            " set {\n value.$0\n} } } }",
+                      "size"},
+        InferenceCase{"SetterValueInScope",
+                      NODES "class K { private Switch _c; public Switch current { get { return _c; }"
+                            " set {\n val$0\n} } } }",
+                      "value"}),
+    [](const ::testing::TestParamInfo<InferenceCase> &info) { return std::string(info.param.what); });
 
 } // namespace

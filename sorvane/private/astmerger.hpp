@@ -151,8 +151,10 @@ inline void accept_children(ValaCodeNode *node, SorvaneAstMerger *self) noexcept
 }
 
 // Code bodies (astmerger-bodies.cpp).
+// `parameter`, when given, is declared in the scope before its body is visited.
 Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
-                                         ValaCodeNode *node, ValaCodeNode *body) noexcept;
+                                         ValaCodeNode *node, ValaCodeNode *body,
+                                         SorvaneDataType *parameter = nullptr) noexcept;
 
 // Fill the visitor slots of each concern.
 void install_declaration_visits(ValaCodeVisitorClass *klass) noexcept;
