@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "private/check.hpp"
@@ -134,6 +137,12 @@ struct _SorvaneCodeDomPrivate {
     // name they have now, so only a rename or move can make a key stale.
     unsigned clean_epoch = 0;
     bool keys_clean = true;
+    // Late bindings (see code_dom_note_late_bindings): short name -> referrers, and
+    // referrer -> its short names. Referrers are not owned: one leaves these books when
+    // it leaves the table (its last source reference goes).
+    std::unordered_map<std::string, std::unordered_set<SorvaneSymbol *>> late_by_name;
+    std::unordered_map<SorvaneSymbol *, std::vector<std::string>> late_by_symbol;
+    std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
 };
 
 namespace {
@@ -165,6 +174,48 @@ void remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
         if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
 }
 
+} // namespace
+
+void sorvane::code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    if (!symbol->priv->late_bound) return;
+    symbol->priv->late_bound = false;
+    SorvaneCodeDomPrivate *p = self->priv;
+    auto it = p->late_by_symbol.find(symbol);
+    if (it != p->late_by_symbol.end()) {
+        for (const std::string &name : it->second) {
+            auto named = p->late_by_name.find(name);
+            if (named == p->late_by_name.end()) continue;
+            named->second.erase(symbol);
+            if (named->second.empty()) p->late_by_name.erase(named);
+        }
+        p->late_by_symbol.erase(it);
+    }
+    auto &c = p->challenged;
+    c.erase(std::remove_if(c.begin(), c.end(), [symbol](const auto &e) { return e.first == symbol; }),
+            c.end());
+}
+
+namespace {
+
+// A symbol of this short name was registered: the late bindings through that name are
+// challenged. A challenged referrer stays on the books (with its other names) until the
+// challenge is taken, so that one which goes before that leaves the challenged list too.
+void challenge_late_bindings(SorvaneCodeDom *self, const char *name) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    if (!name || p->late_by_name.empty()) return;
+    auto named = p->late_by_name.find(name);
+    if (named == p->late_by_name.end()) return;
+    std::unordered_set<SorvaneSymbol *> referrers = std::move(named->second);
+    p->late_by_name.erase(named);
+    for (SorvaneSymbol *r : referrers) {
+        p->challenged.emplace_back(r, name);
+        auto it = p->late_by_symbol.find(r);
+        if (it == p->late_by_symbol.end()) continue;
+        auto &names = it->second;
+        names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    }
+}
+
 // Takes the symbol's entry out of the table and hands its key over to the caller.
 char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     char *key = self->priv->keys.take(symbol);
@@ -175,6 +226,10 @@ char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
 void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     sorvane_utils_trace("codedom:36: CodeDom destroy");
+    // Symbols that outlive us must not look for our books any more.
+    for (auto &entry : std::exchange(p->late_by_symbol, {})) entry.first->priv->late_bound = false;
+    p->late_by_name.clear();
+    p->challenged.clear();
     // Files that outlive us must not reach our tables any more.
     for (SorvaneSourceFile *file : std::exchange(p->files, {}))
         sorvane_source_file_set_codedom(file, nullptr);
@@ -217,16 +272,45 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
         }
     }
     if (self->unresolved_symbols) list_add(self->unresolved_symbols, symbol);
+    challenge_late_bindings(self, symbol->priv->name);
 }
 
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     g_free(take_entry(self, symbol));
     remove_unresolved(self, symbol);
+    code_dom_forget_late_bindings(self, symbol);
 }
 
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     if (char *key = take_entry(self, symbol)) self->priv->dead.push_back({GStr(key), symbol});
     remove_unresolved(self, symbol);
+    code_dom_forget_late_bindings(self, symbol);
+}
+
+void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
+                                 const std::vector<std::string> &names) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    auto &own = p->late_by_symbol[referrer];
+    for (const std::string &name : names) {
+        if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+        own.push_back(name);
+        p->late_by_name[name].insert(referrer);
+    }
+    referrer->priv->late_bound = true;
+}
+
+std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    std::vector<std::pair<SorvaneSymbol *, std::string>> out = std::move(p->challenged);
+    p->challenged.clear();
+    for (const auto &entry : out) {
+        auto it = p->late_by_symbol.find(entry.first);
+        if (it != p->late_by_symbol.end() && it->second.empty()) {
+            p->late_by_symbol.erase(it);
+            entry.first->priv->late_bound = false;
+        }
+    }
+    return out;
 }
 
 void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {

@@ -98,7 +98,48 @@ void list_in_file(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept {
     sorvane::list_add(symbols, symbol);
 }
 
+// A member of the copy takes the binding its original has, where the copy's data type
+// is still the unbound copy of that original's (the type parameter substitution left
+// it alone).
+void adopt_binding(SorvaneSymbol *holder, SorvaneDataType *copied,
+                   SorvaneDataType *original) noexcept {
+    if (!copied || !original || copied->priv->symbol || !original->priv->symbol) return;
+    if (g_strcmp0(copied->priv->type_name, original->priv->type_name) != 0) return;
+    sorvane_data_type_set_symbol(copied, original->priv->symbol);
+    link_binding(holder, original->priv->symbol);
+    ValaList *copied_args = copied->priv->generic_types();
+    ValaList *original_args = original->priv->generic_types();
+    for (int i = 0; i < list_size(copied_args) && i < list_size(original_args); i++)
+        adopt_binding(holder, sorvane::list_at<SorvaneDataType>(copied_args, i),
+                      sorvane::list_at<SorvaneDataType>(original_args, i));
+}
+
+void adopt_list_bindings(SorvaneSymbol *holder, ValaList *copied, ValaList *original) noexcept {
+    for (int i = 0; i < list_size(copied) && i < list_size(original); i++)
+        adopt_binding(holder, sorvane::list_at<SorvaneDataType>(copied, i),
+                      sorvane::list_at<SorvaneDataType>(original, i));
+}
+
 } // namespace
+
+void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original) noexcept {
+    SORVANE_RETURN_IF_FAIL(copy != NULL);
+    SORVANE_RETURN_IF_FAIL(original != NULL);
+    ValaList *copied = copy->priv->children;
+    ValaList *originals = original->priv->children;
+    if (list_size(copied) != list_size(originals)) return;
+    for (int i = 0; i < list_size(copied); i++) {
+        auto *c = sorvane::list_at<SorvaneSymbol>(copied, i);
+        auto *o = sorvane::list_at<SorvaneSymbol>(originals, i);
+        // Statement bodies hold nothing a member of the copy is completed with.
+        if (g_strcmp0(c->priv->name, o->priv->name) != 0 || !c->priv->name || c->priv->name[0] == '!')
+            continue;
+        adopt_binding(c, c->priv->return_type, o->priv->return_type);
+        adopt_list_bindings(c, c->priv->parameters, o->priv->parameters);
+        adopt_list_bindings(c, c->priv->base_types, o->priv->base_types);
+        if (c->priv->children) sorvane_symbol_adopt_member_bindings(c, o);
+    }
+}
 
 extern "C" {
 

@@ -4,6 +4,8 @@
 #include "sorvane.h"
 
 #include <atomic>
+#include <algorithm>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -143,16 +145,18 @@ void replace_list(ValaList *&field, ValaList *value) noexcept {
 // too, and that binding is added to `released`: the container was looked up, or
 // specialized, for an argument that is gone, and only binding it again as a whole binds
 // the argument again. Its link to the old target is the caller's to drop.
-bool unbind_from(SorvaneDataType *type, SorvaneSymbol *target,
-                 std::vector<SorvaneSymbol *> *released = nullptr) noexcept {
+template <typename Match>
+bool unbind_matching(SorvaneDataType *type, const Match &match,
+                     std::vector<SorvaneSymbol *> *released) noexcept {
     if (!type) return false;
     bool hit = false;
     if (sorvane_data_type_get_has_generic_types(type))
         for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
-            hit = unbind_from(g, target, released) || hit;
+            hit = unbind_matching(g, match, released) || hit;
     SorvaneSymbol *bound = sorvane_data_type_get_symbol(type);
-    if (bound == target) {
+    if (bound && match(type, bound)) {
         sorvane_data_type_set_symbol(type, nullptr);
+        if (released) released->push_back(bound);
         return true;
     }
     if (hit && bound && released) {
@@ -160,6 +164,13 @@ bool unbind_from(SorvaneDataType *type, SorvaneSymbol *target,
         released->push_back(bound);
     }
     return hit;
+}
+
+bool unbind_from(SorvaneDataType *type, SorvaneSymbol *target,
+                 std::vector<SorvaneSymbol *> *released = nullptr) noexcept {
+    return unbind_matching(
+        type, [target](SorvaneDataType *, SorvaneSymbol *bound) { return bound == target; },
+        released);
 }
 
 // True when one of the symbol's data types, or one of their type arguments, is bound to
@@ -995,11 +1006,44 @@ void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self, SorvaneSymb
     unbind_from(p->symbol_type(), target);
 }
 
+bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, false);
+    SORVANE_RETURN_VAL_IF_FAIL(name != NULL, false);
+    SorvaneSymbolPrivate *p = self->priv;
+    const size_t length = strlen(name);
+    auto written_with = [name, length](SorvaneDataType *type, SorvaneSymbol *) {
+        const char *written = sorvane_data_type_get_type_name(type);
+        return written && strncmp(written, name, length) == 0 &&
+               (written[length] == '\0' || written[length] == '.');
+    };
+    std::vector<SorvaneSymbol *> released;
+    bool hit = unbind_matching(p->return_type, written_with, &released);
+    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
+        for (SorvaneDataType *type : view<SorvaneDataType>(list))
+            hit = unbind_matching(type, written_with, &released) || hit;
+    std::sort(released.begin(), released.end());
+    released.erase(std::unique(released.begin(), released.end()), released.end());
+    for (SorvaneSymbol *old : released) {
+        if (old->priv->finalizing || bound_to(self, old) || !list_contains(self->resolve_targets, old))
+            continue;
+        SymbolHold hold(old);
+        sorvane_symbol_remove_resolved_target(old, self);
+        release_unused_copy(old);
+    }
+    return hit;
+}
+
 // ---- teardown -----------------------------------------------------------------------------
 
 void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SorvaneSymbolPrivate *p = self->priv;
+
+    // The code DOM's books of late bindings name the symbol until it leaves its table,
+    // which the first step normally does; one that can no longer reach it through a
+    // file is taken off here.
+    if (p->late_bound)
+        if (SorvaneCodeDom *codedom = code_dom_of(self)) code_dom_forget_late_bindings(codedom, self);
 
     // 1. Leave every file that declares the symbol (and with the last one, the code
     //    DOM's tables).

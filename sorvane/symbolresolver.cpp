@@ -14,13 +14,16 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
 #include "private/check.hpp"
 #include "private/fundamental.hpp"
+#include "private/codedom.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
 
 using namespace sorvane;
@@ -91,6 +94,12 @@ public:
         : codedom_(codedom), root_(sorvane_code_dom_get_root(codedom)) {}
 
     bool visit_symbol(SorvaneSymbol *symbol);
+    // Ends the run: the members of the copies made in it take their originals' bindings.
+    void finish() {
+        for (auto &[copy, original] : copies_)
+            sorvane_symbol_adopt_member_bindings(copy.get(), original.get());
+        copies_.clear();
+    }
 
 private:
     struct Nesting {
@@ -114,6 +123,10 @@ private:
     SorvaneSymbol *resolve_type_name_part(SorvaneSymbol *symbol, const char *name);
     SorvaneSymbol *specialized_member(SorvaneSymbol *type, const char *name);
     SorvaneSymbol *type_step(SorvaneSymbol *symbol);
+    SorvaneSymbol *late_hit(SorvaneSymbol *entry, const char *name) {
+        if (late_) late_->emplace_back(name);
+        return entry;
+    }
     SorvaneSymbol *specialize_generic_symbol(SorvaneDataType *type, SorvaneSymbol *symbol);
 
     SorvaneCodeDom *codedom_;
@@ -121,6 +134,9 @@ private:
     std::unordered_set<SorvaneSymbol *> visiting_;
     std::vector<std::string> specializing_;
     int nesting_ = 0;
+    // The names the running visit bound through a using directive or GLib.
+    std::vector<std::string> *late_ = nullptr;
+    std::vector<std::pair<Ref<SorvaneSymbol>, Ref<SorvaneSymbol>>> copies_;
 };
 
 bool Run::visit_symbol(SorvaneSymbol *symbol) {
@@ -129,6 +145,8 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     if (visiting_.count(symbol) || nesting_ >= max_nesting) return false;
     visiting_.insert(symbol);
     Nesting nesting(*this);
+    std::vector<std::string> late;
+    std::vector<std::string> *outer_late = std::exchange(late_, &late);
 
     bool all = true;
     for (SorvaneDataType *type : view<SorvaneDataType>(sorvane_symbol_get_base_types(symbol)))
@@ -140,6 +158,10 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
          view<SorvaneDataType>(sorvane_symbol_get_local_variables(symbol)))
         bind_local_variable(symbol, type, &all);
 
+    // A nearer symbol of such a name may be merged later; the code DOM keeps the symbol
+    // on its books so that it is bound again then.
+    late_ = outer_late;
+    if (!late.empty()) code_dom_note_late_bindings(codedom_, symbol, late);
     visiting_.erase(symbol);
     return all;
 }
@@ -324,13 +346,13 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
             if (unresolved(directive)) continue;
             GStr key(g_strdup_printf("%s.%s", sorvane_data_type_get_type_name(directive), name));
             SorvaneSymbol *entry = lookup_key(key.get());
-            if (entry && entry != symbol) return entry;
+            if (entry && entry != symbol) return late_hit(entry, name);
         }
     }
     // 4. GLib, which every file sees.
     GStr key(g_strdup_printf("GLib.%s", name));
     SorvaneSymbol *entry = lookup_key(key.get());
-    return entry && entry != symbol ? entry : nullptr;
+    return entry && entry != symbol ? late_hit(entry, name) : nullptr;
 }
 
 // A field, property, variable or method in a dotted path stands for the type it holds or
@@ -366,6 +388,9 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
     visit_symbol(copy.get());
     sorvane_symbol_specialize_generic_symbol(copy.get(), sorvane_data_type_get_generic_types(type));
     visit_symbol(copy.get());
+    // The copy's members take the bindings of their originals over once the run has
+    // visited those too (a file merged in the same run may hold them).
+    copies_.emplace_back(copy, Ref<SorvaneSymbol>::retain(symbol));
 
     for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(copy.get()))) {
         if (unresolved(base)) continue;
@@ -433,6 +458,14 @@ void resolve_using_directives(SorvaneCodeDom *codedom) {
     }
 }
 
+// Names bound through a using directive or GLib yield to a nearer symbol merged since:
+// the referrers of such a name are unbound from it and visited again.
+void challenge_late_bindings(SorvaneCodeDom *codedom) {
+    for (const auto &[referrer, name] : code_dom_take_challenged(codedom))
+        if (sorvane_symbol_unbind_name(referrer, name.c_str()))
+            code_dom_requeue_symbol(codedom, referrer);
+}
+
 // The first unresolved data type of a leftover symbol, for the report.
 GStr leftover_detail(SorvaneSymbol *symbol) {
     SorvaneDataType *own = sorvane_symbol_get_symbol_type(symbol);
@@ -489,6 +522,7 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
     self->priv->codedom = Ref<SorvaneCodeDom>::retain(codedom);
 
     resolve_using_directives(codedom);
+    challenge_late_bindings(codedom);
 
     ValaList *list = codedom->unresolved_symbols;
     if (list_size(list) == 0) return;
@@ -504,6 +538,7 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
     }
     for (SorvaneSymbol *symbol : done)
         vala_collection_remove(reinterpret_cast<ValaCollection *>(list), symbol);
+    run.finish();
 
     sorvane_utils_trace("symbolresolver:64: (symbol resolver): unresolved symbol after resolve "
                         "process %d",

@@ -273,3 +273,150 @@ TEST(Remerge, BindingsIntoAReMergedFileAreRestored) {
         EXPECT_EQ(bindings(p, "user.vala"), before);
     }
 }
+
+// ---- merge order ------------------------------------------------------------------------
+
+namespace {
+
+const char *order_glib = R"([SimpleType] public struct int {}
+[SimpleType] public struct bool {}
+[SimpleType] public struct uint {}
+public class string {}
+namespace GLib {
+    public class Object {}
+    public class List<G> {
+        public G first ();
+        public uint length ();
+    }
+}
+)";
+
+const char *order_list = R"(namespace Vala {
+    public abstract class Iterable<G> {
+    }
+    public abstract class Collection<G> : Iterable<G> {
+        public abstract int size { get; }
+        public abstract bool add (G item);
+    }
+    public abstract class List<G> : Collection<G> {
+        public abstract G get (int index);
+    }
+}
+)";
+
+const char *order_user = R"(using GLib;
+public class Vala.Holder : Object {
+    private List<string> sizes;
+    public void m () {
+        
+    }
+}
+)";
+
+void resolve(SorvaneCodeDom *dom) {
+    SorvaneSymbolResolver *resolver = sorvane_symbol_resolver_new();
+    sorvane_symbol_resolver_resolve(resolver, dom);
+    sorvane_symbol_resolver_unref(resolver);
+}
+
+// Merged and resolved file by file, as the engine does.
+struct OrderModel {
+    merge::Model model;
+    void add(const char *name, const char *text) {
+        model.add(name, text);
+        resolve(model.codedom);
+    }
+    void remove(const char *name) {
+        SorvaneSourceFile *file =
+            sorvane_code_dom_lookup_source_file(model.codedom, model.path(name).c_str());
+        ASSERT_NE(file, nullptr);
+        sorvane_code_dom_remove_source(model.codedom, file);
+        sorvane_source_file_unref(file);
+    }
+};
+
+std::string describe(SorvaneSymbol *s) {
+    if (!s) return "(none)";
+    gchar *d = sorvane_symbol_get_description(s);
+    std::string out = str(d);
+    g_free(d);
+    return out;
+}
+
+// What completion after `sizes.` is built from: the type of `sizes` and of the members
+// it reaches, as the name-and-path queries answer from inside Holder.m.
+Strings answers(OrderModel &m) {
+    Strings out;
+    SorvaneQueryOptions *options = sorvane_query_options_new();
+    std::string path = m.model.path("user.vala");
+    for (const char *expression : {"sizes", "sizes.size", "sizes.add", "sizes.get"}) {
+        for (auto mode : {SORVANE_LOOKUP_MODE_Symbol, SORVANE_LOOKUP_MODE_Type}) {
+            auto query = mode == SORVANE_LOOKUP_MODE_Type
+                             ? sorvane_code_dom_get_symbol_type_for_name_and_path
+                             : sorvane_code_dom_get_symbol_for_name_and_path;
+            SorvaneQueryResult *r = query(m.model.codedom, options, expression, path.c_str(), 4, 9);
+            std::string line = std::string(expression) +
+                               (mode == SORVANE_LOOKUP_MODE_Type ? " type: " : " symbol: ");
+            ValaList *top = r ? sorvane_query_result_get_children(r) : nullptr;
+            if (size(top) == 0) {
+                line += "(empty)";
+            } else {
+                SorvaneSymbol *s = sorvane_result_item_get_symbol(at<SorvaneResultItem>(top, 0));
+                SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(s);
+                line += describe(s) + (generic ? " (copy of " + fqn(generic) + ")" : "");
+            }
+            if (r) sorvane_query_result_unref(r);
+            out.push_back(line);
+        }
+    }
+    sorvane_query_options_unref(options);
+    return out;
+}
+
+} // namespace
+
+// `List` in user.vala names Vala.List (its own namespace) before GLib.List (its using
+// directive), whether list.vala is merged before or after it, or again in between; and
+// the members the specialized copy inherits from its generic base read the argument.
+TEST(MergeOrder, ANearerSymbolWinsWhicheverFileComesFirst) {
+    LogCapture log;
+    OrderModel list_first;
+    list_first.add("glib.vapi", order_glib);
+    list_first.add("list.vala", order_list);
+    list_first.add("user.vala", order_user);
+    Strings expected = answers(list_first);
+    EXPECT_EQ(expected,
+              (Strings{"sizes symbol: private Vala.List&lt;string&gt; sizes",
+                       "sizes type: public List&lt;string&gt; : Vala.Collection&lt;Vala.List.string&gt; "
+                       "(copy of Vala.List)",
+                       "sizes.size symbol: public int size", "sizes.size type: public int",
+                       "sizes.add symbol: public bool add (string item)", "sizes.add type: public bool",
+                       "sizes.get symbol: public string get (int index)",
+                       "sizes.get type: public string"}));
+
+    OrderModel user_first;
+    user_first.add("glib.vapi", order_glib);
+    user_first.add("user.vala", order_user);
+    user_first.add("list.vala", order_list);
+    EXPECT_EQ(answers(user_first), expected);
+
+    // The same model after each file is merged again.
+    for (const char *name : {"list.vala", "user.vala"}) {
+        SCOPED_TRACE(name);
+        user_first.remove(name);
+        user_first.add(name, name == std::string("list.vala") ? order_list : order_user);
+        EXPECT_EQ(answers(user_first), expected);
+    }
+
+    // Without the nearer symbol the using directive's List is the answer, and it stays so
+    // once list.vala is gone again.
+    OrderModel without;
+    without.add("glib.vapi", order_glib);
+    without.add("user.vala", order_user);
+    Strings from_glib = answers(without);
+    EXPECT_EQ(from_glib[1], "sizes type: public List&lt;string&gt; (copy of GLib.List)");
+    without.add("list.vala", order_list);
+    without.remove("list.vala");
+    resolve(without.model.codedom);
+    EXPECT_EQ(answers(without), from_glib);
+}

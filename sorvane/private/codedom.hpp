@@ -5,6 +5,10 @@
 
 #include "sorvane.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ref.hpp"
 
 namespace sorvane {
@@ -20,6 +24,17 @@ void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noe
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Puts `symbol` back on the unresolved list (once) after one of its bindings was undone.
 void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
+// Bindings of `referrer` made through a using directive or the GLib fallback, for the
+// short names in `names`: a symbol of such a name merged later may be nearer, so the
+// referrer is bound again then (see take_challenged).
+void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
+                                 const std::vector<std::string> &names) noexcept;
+// Takes `symbol` off those books (it leaves the table, or dies).
+void code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
+// The referrers, each with the short name, whose late binding a symbol registered since
+// the last call may beat. Their entries leave the books; a run that binds them late
+// again notes them again.
+std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept;
 // Files whose back pointer names this code DOM; it clears them when it is destroyed.
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;
 void code_dom_detach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;

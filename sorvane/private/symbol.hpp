@@ -107,6 +107,9 @@ struct _SorvaneSymbolPrivate {
     // Set while the symbol is being finalised: nothing may take a reference on it or
     // notify its properties any more.
     bool finalizing = false;
+    // Set while the code DOM keeps the symbol among the referrers bound through a using
+    // directive or the GLib fallback (codedom.cpp).
+    bool late_bound = false;
 
     _SorvaneSymbolPrivate() noexcept = default;
     _SorvaneSymbolPrivate(const _SorvaneSymbolPrivate &) = delete;
@@ -165,6 +168,14 @@ ValaList *new_data_type_list() noexcept;
 void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept;
 // Shares `value` as the symbol's own type (copying); takes a reference, no notification.
 void sorvane_symbol_set_symbol_type(SorvaneSymbol *self, SorvaneDataType *value) noexcept;
+// Unbinds the symbol's data types whose written name starts with the segment `name` (and
+// the containers of such type arguments), so that the next resolver run binds them
+// afresh; drops the links nothing is bound through any more. True when one was unbound.
+bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept;
+// Gives the members of a specialized copy (recursively) the bindings of the original's
+// members where the copy's data types are still unbound copies of them: the resolver
+// visits the copy itself, not its members.
+void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original) noexcept;
 // Clears every binding of the symbol's data types to `target`.
 void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self,
                                                 SorvaneSymbol *target) noexcept;
