@@ -12,3 +12,13 @@ echo "== sorvane index: the example project loaded into a completion engine"
 echo
 echo "== sorvane outline: what shelf.vala declares"
 "$sorvane" outline examples/notes/shelf.vala
+echo
+echo "== sorvane complete: \"shelf.\" typed on line 11 of main.vala (a Notes.Shelf<Notes.Note>),"
+echo "   sent as an unsaved buffer; the first 12 candidates"
+candidates=$(sed '10a\    shelf.' examples/notes/main.vala |
+  "$sorvane" complete --project examples/notes --buffer examples/notes/main.vala=- \
+    examples/notes/main.vala 11:11)
+head -n 12 <<<"$candidates"
+echo
+echo "== sorvane info: the method under the cursor at line 9, column 12"
+"$sorvane" info --project examples/notes examples/notes/main.vala 9:12

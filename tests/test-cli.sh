@@ -53,6 +53,52 @@ check "index: the walked files" "src/bound.vapi|src/deep/deep.vala|src/gen.gs|to
 check "index a package with its dependencies" "indexed 4 files" \
   "$("$tool" index --pkg gio-2.0 "$project/top.vala" 2>/dev/null | cut -d, -f1)"
 
+# ---- complete: line and column count from 1, the column in characters
+names() { cut -d' ' -f1 | head -n "$1" | paste -sd ' '; }
+# main.vala line 9 is "    shelf.add (note);": column 11 is right after the dot.
+out=$("$tool" complete --project notes notes/main.vala 9:11 2>"$scratch/err"); status=$?
+check "complete status" 0 "$status"
+check "complete: the generic container's own members first" "add added first foreach get size" \
+  "$(names 6 <<<"$out")"
+check "complete: then what it inherits" 1 "$(grep -cE '^notify +signal ' <<<"$out")"
+check "complete prints nothing on stderr" "" "$(cat "$scratch/err")"
+check "complete before the dot: the prefix" "shelf" "$("$tool" complete --project notes notes/main.vala 9:10 2>/dev/null | names 1)"
+check "complete in scope" "args first note shelf store" \
+  "$("$tool" complete --project notes notes/main.vala 11:1 2>/dev/null | grep -E ' (parameter|local-variable) ' | cut -d' ' -f1 | sort | paste -sd ' ')"
+
+# A live buffer from standard input, as an editor sends it while "shelf." is being typed:
+# it does not parse, and the answer is the same, with nothing on stderr.
+out=$(sed '10a\    shelf.' notes/main.vala |
+  "$tool" complete --project notes --buffer notes/main.vala=- notes/main.vala 11:11 2>"$scratch/err")
+check "complete on a buffer being typed" "add added first foreach get size" "$(names 6 <<<"$out")"
+check "complete on a buffer: nothing on stderr" "" "$(cat "$scratch/err")"
+# Columns count characters: the line holds 23 characters in 24 bytes.
+printf 'int main () {\n    var shelf = new Notes.Shelf<Notes.Note> ();\n    print ("\xc3\xa9"); shelf.\n}\n' >"$scratch/typed.vala"
+check "complete after a multi-byte character" "add" \
+  "$("$tool" complete --project notes --buffer "notes/main.vala=$scratch/typed.vala" notes/main.vala 3:24 2>/dev/null | names 1)"
+"$tool" complete --project notes --buffer "notes/main.vala=$scratch/typed.vala" notes/main.vala 3:25 >/dev/null 2>&1
+check "complete one column past a multi-byte line's end" 2 "$?"
+
+check "complete --json" "add method notes/shelf.vala 13 True|description file info kind line name" \
+  "$("$tool" complete --json --project notes notes/main.vala 9:11 2>/dev/null | json '
+first = data[0]
+print(first["name"], first["kind"], first["file"], first["line"], first["info"] is None or isinstance(first["info"], str))
+print(" ".join(sorted({k for c in data for k in c})))' | paste -sd '|')"
+printf 'void f () {\n    nosuch.\n}\n' >"$scratch/unknown.vala"
+check "complete --json with nothing to offer" "[]" \
+  "$("$tool" complete --json "$scratch/unknown.vala" 2:12 2>/dev/null | json 'print(json.dumps(data))')"
+
+# ---- info
+out=$("$tool" info --project notes notes/main.vala 9:6 2>/dev/null); status=$?
+check "info status" 0 "$status"
+check "info on a local" "shelf  local-variable|Notes.Shelf shelf|declared at notes/main.vala:3" "$(paste -sd '|' <<<"$out")"
+check "info --json on a member" "add method notes/shelf.vala 13" \
+  "$("$tool" info --json --project notes notes/main.vala 9:12 2>/dev/null | json 'print(data["name"], data["kind"], data["file"], data["line"])')"
+"$tool" info --project notes notes/main.vala 2:1 >"$scratch/out" 2>"$scratch/err"; status=$?
+check "info where nothing is known" "1 0 1" "$status $(wc -c <"$scratch/out") $(wc -l <"$scratch/err")"
+out=$("$tool" info --json --project notes notes/main.vala 2:1 2>/dev/null); status=$?
+check "info --json where nothing is known" "1 None" "$status $(json 'print(data)' <<<"$out")"
+
 # ---- outline
 out=$("$tool" outline notes/shelf.vala 2>/dev/null); status=$?
 check "outline status" 0 "$status"
@@ -80,7 +126,7 @@ check "dump --filter" "Demo.Greeter  Class public Greeter : GLib.Object    - [(2
   "$("$tool" dump --filter Greeter "$good" 2>/dev/null | grep -v '^Demo.Greeter..new ' | paste -sd '|')"
 
 # ---- help and version
-check "help lists the commands" "index outline dump parse" \
+check "help lists the commands" "index complete info outline dump parse" \
   "$("$tool" --help | awk '/^Commands:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}' | paste -sd ' ')"
 check "command help" 1 "$("$tool" index --help | grep -c -- '--vapidir=DIR')"
 check "help for a command, the other way" "$("$tool" outline --help)" "$("$tool" help outline)"
@@ -117,7 +163,24 @@ outline with a missing project folder|outline --project /nonexistent notes/note.
 malformed buffer option|outline --buffer notes/note.vala notes/note.vala
 unreadable buffer file|outline --buffer notes/note.vala=/nonexistent notes/note.vala
 buffer that is not text|outline --buffer notes/note.vala=$scratch/binary.txt notes/note.vala
+complete without a position|complete notes/main.vala
+complete without arguments|complete
+complete a missing file|complete /nonexistent/file.vala 1:1
+complete with an unreadable buffer|complete --json --buffer notes/main.vala=/nonexistent notes/main.vala 1:1
+complete with two buffers on standard input|complete --buffer notes/main.vala=- --buffer notes/note.vala=- notes/main.vala 1:1
+info a missing file|info --json /nonexistent/file.vala 1:1
+info without a position|info notes/main.vala
 EOT
+# Positions: two positive numbers, inside the file (main.vala has 25 lines and a
+# last, empty one after the final newline; line 1 has 26 characters).
+for position in 12 a:b 1: :1 -1:2 +1:2 "1 :2" 1:2:3 0:1 1:0 99:1 27:1 1:28 1:99999999999; do
+  "$tool" complete --json notes/main.vala "$position" >"$scratch/out" 2>"$scratch/err"; status=$?
+  check "fails: position [$position]" "2 1 0" "$status $(wc -l <"$scratch/err") $(wc -c <"$scratch/out")"
+done
+check "the last line is a line" 0 "$("$tool" complete notes/main.vala 26:1 >/dev/null 2>&1; echo $?)"
+check "the end of a line is a column" 0 "$("$tool" complete notes/main.vala 1:27 >/dev/null 2>&1; echo $?)"
+check "the position message" "sorvane: complete: position 1:28 is outside notes/main.vala: column 28 is past the end of line 1 (it has 26 characters)" \
+  "$("$tool" complete notes/main.vala 1:28 2>&1 >/dev/null)"
 err=$("$tool" parse /nonexistent/file.vala 2>&1 >/dev/null)
 check "the message names the command and the file" "sorvane: parse: cannot read /nonexistent/file.vala" "$err"
 exit $fail

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "../common/projectfiles.hpp"
@@ -72,13 +73,39 @@ bool read_all(FILE *stream, std::string &text) {
 
 } // namespace
 
+GLogWriterOutput write_log(GLogLevelFlags level, const GLogField *fields, gsize n_fields,
+                           gpointer) noexcept {
+    const char *domain = nullptr;
+    for (gsize i = 0; i < n_fields; ++i)
+        if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0) domain = static_cast<const char *>(fields[i].value);
+    if (g_log_writer_default_would_drop(level, domain)) return G_LOG_WRITER_HANDLED;
+    FILE *stream = error_stream();
+    Str line(g_log_writer_format_fields(level, fields, n_fields,
+                                        g_log_writer_supports_color(fileno(stream))));
+    std::fprintf(stream, "%s\n", line.get());
+    std::fflush(stream);
+    return G_LOG_WRITER_HANDLED;
+}
+
+FILE *error_stream() {
+    static FILE *stream = [] {
+        int fd = dup(STDERR_FILENO);
+        FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (!f) return stderr;
+        g_log_set_writer_func(write_log, nullptr, nullptr);
+        return f;
+    }();
+    return stream;
+}
+
 int fail(const Command &command, const char *format, ...) {
     va_list args;
     va_start(args, format);
     Str message(g_strdup_vprintf(format, args));
     va_end(args);
     std::fflush(stdout);
-    std::fprintf(stderr, "sorvane: %s: %s\n", command.name, message.get());
+    std::fprintf(error_stream(), "sorvane: %s: %s\n", command.name, message.get());
+    std::fflush(error_stream());
     return 2;
 }
 
@@ -275,6 +302,14 @@ bool text_of(const std::string &path, const std::vector<Buffer> &buffers, std::s
 Index::Index(const Options &options)
     : options_(options), engine_(sorvane_completion_engine_new("sorvane")),
       loop_(g_main_loop_new(nullptr, FALSE)) {
+    error_stream();  // the tool's own standard error, made before the descriptor moves
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    // The tool answers from everything the model can infer, as editors do.
+    sorvane_completion_engine_set_extended_inference(engine_, TRUE);
     g_signal_connect(engine_, "file-parsed", G_CALLBACK(on_file_parsed), this);
     g_signal_connect(engine_, "end-parsing", G_CALLBACK(on_end_parsing), this);
     for (const std::string &dir : options.vapidirs)
@@ -283,8 +318,10 @@ Index::Index(const Options &options)
 
 Index::~Index() {
     g_signal_handlers_disconnect_by_data(engine_, this);
-    g_object_unref(engine_);
+    g_object_unref(engine_);  // joins the parser thread: nothing prints after this
     g_main_loop_unref(loop_);
+    std::fflush(stderr);
+    dup2(fileno(error_stream()), STDERR_FILENO);
 }
 
 void Index::add_file(const std::string &path) {
@@ -344,7 +381,7 @@ void Index::run() {
         vala_collection_add(reinterpret_cast<ValaCollection *>(items), item);
         sorvane_source_item_unref(item);
     }
-    progress_ = isatty(STDERR_FILENO);
+    progress_ = isatty(fileno(error_stream()));
     started_ = g_get_monotonic_time();
     queue(items);
     if (progress_) show_progress(true);
@@ -387,11 +424,12 @@ void Index::on_end_parsing(SorvaneCompletionEngine *, SorvaneCompletionEngine *,
 
 void Index::show_progress(bool done) {
     // One line, rewritten in place; erased once the run is over.
+    FILE *stream = error_stream();
     if (done)
-        std::fputs("\r\033[K", stderr);
+        std::fputs("\r\033[K", stream);
     else
-        std::fprintf(stderr, "\rindexing: %zu of %zu files merged", merged_.size(), queued_.size());
-    std::fflush(stderr);
+        std::fprintf(stream, "\rindexing: %zu of %zu files merged", merged_.size(), queued_.size());
+    std::fflush(stream);
 }
 
 namespace {
@@ -506,6 +544,36 @@ int declaration_line(SorvaneSymbol *symbol, const std::string &path) {
         reference = sorvane_symbol_lookup_source_reference_filename(symbol, path.c_str());
     }
     return reference ? sorvane_source_reference_get_first_line(reference) : 0;
+}
+
+std::string plain_text(const char *markup) {
+    std::string out;
+    if (!markup) return out;
+    // The model's texts are markup: tags such as <b> around names, and "<", ">" and "&"
+    // escaped.
+    for (const char *p = markup; *p; ++p) {
+        if (*p == '<') {
+            const char *end = std::strchr(p, '>');
+            if (!end) break;
+            p = end;
+            continue;
+        }
+        static const struct {
+            const char *entity, *text;
+        } entities[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&apos;", "'"}};
+        bool replaced = false;
+        for (const auto &e : entities) {
+            size_t n = std::strlen(e.entity);
+            if (std::strncmp(p, e.entity, n) == 0) {
+                out += e.text;
+                p += n - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += *p;
+    }
+    return out;
 }
 
 void print_json(JsonNode *node) {

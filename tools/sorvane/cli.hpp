@@ -6,6 +6,7 @@
 
 #include <json-glib/json-glib.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -48,6 +49,13 @@ struct Command {
     unsigned options;
     Run run;
 };
+
+// Standard error as the tool writes to it: its messages, the progress line and GLib's
+// log messages. While an index exists, file descriptor 2 itself leads nowhere: libvala
+// prints the syntax errors of each file it parses there, which `sorvane parse` shows on
+// request and which must not bury an answer (a buffer being typed rarely parses).
+// Called first thing in main.
+FILE *error_stream();
 
 // Every failure of the tool ends here: "sorvane: COMMAND: MESSAGE" on one line of
 // standard error. Returns the exit status for a failure, 2.
@@ -176,6 +184,10 @@ const char *kind_name(SorvaneMemberType kind);
 // The line of the symbol's first declaration in `path` (any file when `path` is empty),
 // 1-based; 0 when unknown.
 int declaration_line(SorvaneSymbol *symbol, const std::string &path);
+
+// A description or information text as the model gives it, markup ("void <b>add</b>",
+// "Func&lt;G&gt;"), in plain text ("void add", "Func<G>").
+std::string plain_text(const char *markup);
 
 // Prints the node as JSON on standard output and takes it over.
 void print_json(JsonNode *node);

@@ -84,7 +84,7 @@ JsonNode *json_tree(const std::vector<SorvaneResultItem *> &items, const std::st
         json_object_set_string_member(object, "kind",
                                       kind_name(sorvane_symbol_get_member_type(symbol)));
         Str description(sorvane_symbol_get_description(symbol));
-        json_object_set_string_member(object, "description", description.get());
+        json_object_set_string_member(object, "description", plain_text(description.get()).c_str());
         json_object_set_int_member(object, "line", declaration_line(symbol, path));
         json_object_set_member(object, "children",
                                json_tree(children_of(sorvane_result_item_get_children(item), path), path));

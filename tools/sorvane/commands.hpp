@@ -12,4 +12,7 @@ int run_info(const Command &, const Options &, const std::vector<std::string> &)
 int run_outline(const Command &, const Options &, const std::vector<std::string> &);
 int run_dump(const Command &, const Options &, const std::vector<std::string> &);
 
+// A completion candidate as complete and info print it with --json.
+JsonNode *candidate_json(SorvaneCompletionCandidate *candidate);
+
 } // namespace sorvane::cli

@@ -18,6 +18,16 @@ const Command commands[] = {
      "folders and build folders are skipped), plus the named packages, and prints one\n"
      "line: the files, symbols and unresolved data types of the model and the time spent.",
      kPackageOptions, run_index},
+    {"complete", "FILE LINE:COL", "List what can be typed at a position",
+     "Indexes FILE and the --project folders, then prints the completion candidates at\n"
+     "LINE:COL (1-based, the column counted in characters), best first: name, kind and\n"
+     "description, one per line.",
+     kQueryOptions, run_complete},
+    {"info", "FILE LINE:COL", "Describe the identifier at a position",
+     "Indexes FILE and the --project folders, then prints the symbol the identifier at\n"
+     "LINE:COL denotes: its name and kind, its description, where it is declared and its\n"
+     "information text. Exits with 1 when nothing is known there.",
+     kQueryOptions, run_info},
     {"outline", "FILE", "Print the symbols a file declares",
      "Indexes FILE and the --project folders, then prints the symbols FILE declares as an\n"
      "indented tree, each with its kind and the line of its declaration.",
@@ -45,9 +55,11 @@ void print_usage(FILE *stream) {
 }
 
 int usage_error(const char *format, const char *argument) {
-    std::fputs("sorvane: ", stderr);
-    std::fprintf(stderr, format, argument);
-    std::fputs(" (see 'sorvane --help')\n", stderr);
+    FILE *stream = error_stream();
+    std::fputs("sorvane: ", stream);
+    std::fprintf(stream, format, argument);
+    std::fputs(" (see 'sorvane --help')\n", stream);
+    std::fflush(stream);
     return 2;
 }
 
@@ -58,6 +70,7 @@ int main(int argc, char **argv) {
     // Numbers print the same in every locale: scripts read them.
     std::setlocale(LC_NUMERIC, "C");
     g_set_prgname("sorvane");
+    error_stream();
     if (argc < 2) return usage_error("missing COMMAND%s", "");
     const char *name = argv[1];
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 ||
