@@ -1190,6 +1190,49 @@ SORVANE_API const gchar *sorvane_completion_candidate_get_file (SorvaneCompletio
 SORVANE_API gint sorvane_completion_candidate_get_line (SorvaneCompletionCandidate *self);
 SORVANE_API gint sorvane_completion_candidate_get_column (SorvaneCompletionCandidate *self);
 
+/* ------------------------------------------------------------------------------------
+ * Array forms of the list calls, and the engine's shortcuts to its code DOM
+ *
+ * The calls above that take or give libvala's lists have these forms for language
+ * bindings, which cannot describe those lists. Each returned array is new: free it with
+ * g_ptr_array_unref. Its elements are borrowed as the list's are (valid while the model
+ * holds them), except in the visible-symbols array, which holds a reference on each.
+ * An absent list gives an empty array.
+ */
+SORVANE_API gchar **sorvane_utils_get_package_paths_strv (const gchar *pkg,
+                                                         const gchar *const *vapi_dirs);
+SORVANE_API void sorvane_completion_engine_queue_sourcefiles_strv (SorvaneCompletionEngine *self,
+                                                                   const gchar *const *paths,
+                                                                   const gchar *content,
+                                                                   gboolean is_vapi,
+                                                                   gboolean is_glib);
+SORVANE_API gboolean sorvane_completion_engine_queue_sources_array (SorvaneCompletionEngine *self,
+                                                                    GPtrArray *sources,
+                                                                    gboolean no_update_check);
+/* The same as sorvane_code_dom_lookup and sorvane_code_dom_lookup_symbol_at on the
+ * engine's code DOM: a new reference, or NULL. */
+SORVANE_API SorvaneSymbol *sorvane_completion_engine_lookup_symbol (SorvaneCompletionEngine *self,
+                                                                    const gchar *fully_qualified_name);
+SORVANE_API SorvaneSymbol *sorvane_completion_engine_lookup_symbol_at (SorvaneCompletionEngine *self,
+                                                                       const gchar *path,
+                                                                       gint line, gint column);
+SORVANE_API GPtrArray *sorvane_source_file_get_using_directives_array (SorvaneSourceFile *self);
+SORVANE_API GPtrArray *sorvane_source_file_get_symbols_array (SorvaneSourceFile *self);
+SORVANE_API GPtrArray *sorvane_data_type_get_generic_types_array (SorvaneDataType *self);
+SORVANE_API GPtrArray *sorvane_symbol_get_children_array (SorvaneSymbol *self);
+SORVANE_API GPtrArray *sorvane_symbol_get_parameters_array (SorvaneSymbol *self);
+SORVANE_API GPtrArray *sorvane_symbol_get_local_variables_array (SorvaneSymbol *self);
+SORVANE_API GPtrArray *sorvane_symbol_get_base_types_array (SorvaneSymbol *self);
+SORVANE_API GPtrArray *sorvane_symbol_get_source_references_array (SorvaneSymbol *self);
+SORVANE_API GPtrArray *sorvane_symbol_get_resolved_targets_array (SorvaneSymbol *self);
+SORVANE_API GPtrArray *sorvane_symbol_get_generic_type_arguments_array (SorvaneSymbol *self);
+SORVANE_API GPtrArray *sorvane_code_dom_get_source_files_array (SorvaneCodeDom *self);
+SORVANE_API GPtrArray *sorvane_code_dom_lookup_visible_symbols_array (
+    SorvaneCodeDom *self, SorvaneSymbol *symbol, const gchar *name, SorvaneCompareMode mode,
+    SorvaneCaseSensitiveness case_sensitiveness);
+SORVANE_API GPtrArray *sorvane_query_result_get_children_array (SorvaneQueryResult *self);
+SORVANE_API GPtrArray *sorvane_result_item_get_children_array (SorvaneResultItem *self);
+
 G_END_DECLS
 
 #endif /* SORVANE_SORVANE_H */

@@ -93,6 +93,8 @@ namespace Sorvane {
 		public static void log_message (string? log_domain, string format, va_list args);
 		/* The binding files of pkg's dependencies, found recursively, then its own. */
 		public static Vala.List<string> get_package_paths (string pkg, Vala.CodeContext? context = null, string[]? vapi_dirs = null);
+		[CCode (array_length = false, array_null_terminated = true)]
+		public static string[] get_package_paths_strv (string pkg, [CCode (array_length = false, array_null_terminated = true)] string[]? vapi_dirs = null);
 		public static string unescape_xml_string (string text);
 		public static string binary_operator_to_string (Vala.BinaryOperator op);
 		public static string unary_operator_to_string (Vala.UnaryOperator op);
@@ -184,13 +186,16 @@ namespace Sorvane {
 		public void remove_symbol (Sorvane.Symbol symbol);
 		/* Not held; cleared by the code DOM when it is destroyed. */
 		public unowned Sorvane.CodeDom? codedom { get; set; }
+		/* Array forms of the lists: new arrays of borrowed elements. */
+		public GLib.GenericArray<unowned Sorvane.DataType> get_using_directives_array ();
+		public GLib.GenericArray<unowned Sorvane.Symbol> get_symbols_array ();
 	}
 
 	/* ---- data types --------------------------------------------------------------- */
 
 	[CCode (ref_function = "sorvane_data_type_ref", unref_function = "sorvane_data_type_unref", type_id = "sorvane_data_type_get_type ()", param_spec_function = "sorvane_param_spec_data_type", get_value_function = "sorvane_value_get_data_type", set_value_function = "sorvane_value_set_data_type", take_value_function = "sorvane_value_take_data_type")]
 	public class DataType {
-		public DataType (string? type_name, string? name);
+		public DataType (string type_name, string? name);
 		/* Not held: the symbol the type is bound to. */
 		public unowned Sorvane.Symbol? symbol { get; set; }
 		public string? name { get; set; }
@@ -208,6 +213,7 @@ namespace Sorvane {
 		public Sorvane.SourceReference? source_reference { get; set; }
 		public Vala.List<Sorvane.DataType>? generic_types { get; set; }
 		public bool has_generic_types { get; }
+		public GLib.GenericArray<unowned Sorvane.DataType> get_generic_types_array ();
 		public void add_generic_type (Sorvane.DataType type);
 		public void remove_generic_type (Sorvane.DataType type);
 		public bool unresolved { get; }
@@ -337,6 +343,15 @@ namespace Sorvane {
 
 		/* Whether the symbol passes the options' filter; null options accept nothing. */
 		public bool check_options (Sorvane.QueryOptions? options);
+
+		/* Array forms of the lists: new arrays of borrowed elements. */
+		public GLib.GenericArray<unowned Sorvane.Symbol> get_children_array ();
+		public GLib.GenericArray<unowned Sorvane.DataType> get_parameters_array ();
+		public GLib.GenericArray<unowned Sorvane.DataType> get_local_variables_array ();
+		public GLib.GenericArray<unowned Sorvane.DataType> get_base_types_array ();
+		public GLib.GenericArray<unowned Sorvane.SourceReference> get_source_references_array ();
+		public GLib.GenericArray<unowned Sorvane.Symbol> get_resolved_targets_array ();
+		public GLib.GenericArray<unowned Sorvane.Symbol> get_generic_type_arguments_array ();
 	}
 
 	/* ---- the code DOM and its queries --------------------------------------------- */
@@ -374,6 +389,10 @@ namespace Sorvane {
 		public Sorvane.Completion complete (Sorvane.QueryOptions? options, string path, string? text, int line, int column);
 		/* What the identifier under the cursor denotes; null when nothing is known. */
 		public Sorvane.CompletionCandidate? identify (Sorvane.QueryOptions? options, string path, string? text, int line, int column);
+
+		/* Array forms: a new array of borrowed files; a new array holding each symbol. */
+		public GLib.GenericArray<unowned Sorvane.SourceFile> get_source_files_array ();
+		public GLib.GenericArray<Sorvane.Symbol> lookup_visible_symbols_array (Sorvane.Symbol symbol, string? name, Sorvane.CompareMode mode, Sorvane.CaseSensitiveness case_sensitiveness);
 	}
 
 	/* The answer of CodeDom.complete: candidates ranked best first. */
@@ -432,6 +451,7 @@ namespace Sorvane {
 		/* The top items. */
 		public Vala.List<Sorvane.ResultItem>? children { get; set; }
 		public bool is_empty { get; }
+		public GLib.GenericArray<unowned Sorvane.ResultItem> get_children_array ();
 	}
 
 	[CCode (ref_function = "sorvane_result_item_ref", unref_function = "sorvane_result_item_unref", type_id = "sorvane_result_item_get_type ()", param_spec_function = "sorvane_param_spec_result_item", get_value_function = "sorvane_value_get_result_item", set_value_function = "sorvane_value_set_result_item", take_value_function = "sorvane_value_take_result_item")]
@@ -442,6 +462,7 @@ namespace Sorvane {
 		public unowned Sorvane.Symbol? symbol { get; set; }
 		public unowned Sorvane.ResultItem? parent { get; set; }
 		public Vala.List<Sorvane.ResultItem>? children { get; set; }
+		public GLib.GenericArray<unowned Sorvane.ResultItem> get_children_array ();
 	}
 
 	[CCode (ref_function = "sorvane_symbol_resolver_ref", unref_function = "sorvane_symbol_resolver_unref", type_id = "sorvane_symbol_resolver_get_type ()", param_spec_function = "sorvane_param_spec_symbol_resolver", get_value_function = "sorvane_value_get_symbol_resolver", set_value_function = "sorvane_value_set_symbol_resolver", take_value_function = "sorvane_value_take_symbol_resolver")]
@@ -464,6 +485,8 @@ namespace Sorvane {
 		public void queue_sourcefile (string path, string? content = null, bool is_vapi = false, bool is_glib = false);
 		public void queue_sourcefiles (Vala.List<string> paths, string? content = null, bool is_vapi = false, bool is_glib = false);
 		public bool queue_sources (Vala.List<Sorvane.SourceItem> sources, bool no_update_check = false);
+		public void queue_sourcefiles_strv ([CCode (array_length = false, array_null_terminated = true)] string[] paths, string? content = null, bool is_vapi = false, bool is_glib = false);
+		public bool queue_sources_array (GLib.GenericArray<Sorvane.SourceItem> sources, bool no_update_check = false);
 		public void remove_source_filename (string source_path);
 		/* Seconds spent since creation: parsing, merging, resolving. */
 		public void get_timings (out double parse_seconds, out double merge_seconds, out double resolve_seconds);
@@ -474,6 +497,9 @@ namespace Sorvane {
 		 * types from casts and "as", first names found in enclosing scopes, a setter's
 		 * implicit value). */
 		public bool extended_inference { get; set; }
+		/* CodeDom.lookup and CodeDom.lookup_symbol_at on the engine's code DOM. */
+		public Sorvane.Symbol? lookup_symbol (string fully_qualified_name);
+		public Sorvane.Symbol? lookup_symbol_at (string path, int line, int column);
 
 		/* Each passes the engine again as its first argument. */
 		public signal void begin_parsing (Sorvane.CompletionEngine sender);

@@ -92,6 +92,9 @@ int main (string[] args) {
 	foreach (unowned Sorvane.Symbol s in file.symbols)
 		declared += s.fully_qualified_name;
 	check ("Shelf.Book.open" in declared, "the file lists Shelf.Book.open");
+	var declared_array = file.get_symbols_array ();
+	check (declared_array.length == file.symbols.size && declared_array[0] == file.symbols[0],
+	       "the file's symbols as an array");
 	check (file.symbols.size > 0 && file.symbols[0].get_type ().is_a (typeof (Sorvane.Symbol)),
 	       "the file's symbols are symbols");
 
@@ -113,6 +116,13 @@ int main (string[] args) {
 		Vala.List<Sorvane.Symbol> visible = dom.lookup_visible_symbols_from_symbol (
 			count, "Bo", Sorvane.CompareMode.START_WITH, Sorvane.CaseSensitiveness.CASE_SENSITIVE);
 		check ("Book" in names_of (visible), "Book is visible from count ()");
+		/* The array forms: borrowed elements, and held ones for the visible symbols. */
+		GenericArray<Sorvane.Symbol> held = dom.lookup_visible_symbols_array (
+			count, "Bo", Sorvane.CompareMode.START_WITH, Sorvane.CaseSensitiveness.CASE_SENSITIVE);
+		check (held.length == visible.size && held[0] == visible[0], "visible symbols as an array");
+		GenericArray<unowned Sorvane.DataType> locals = count.get_local_variables_array ();
+		check (locals.length == count.local_variables.size && locals[0].name == "first",
+		       "local variables as an array");
 		Sorvane.DataType? first = count.lookup_local_variable ("first");
 		check (first != null && first.type_name == "Book", "the local variable first");
 	}
@@ -121,6 +131,8 @@ int main (string[] args) {
 	            "kind name");
 	var paths = Sorvane.Utils.get_package_paths ("gobject-2.0");
 	check (paths.size == 2 && paths[1].has_suffix ("gobject-2.0.vapi"), "package paths of gobject-2.0");
+	string[] strv = Sorvane.Utils.get_package_paths_strv ("gobject-2.0");
+	check (strv.length == 2 && strv[1] == paths[1], "package paths as a string array");
 	var item = new Sorvane.SourceItem ("x.gs", Sorvane.SourceType.AUTO);
 	check (Sorvane.SourceItem.get_source_type (item.path) == Sorvane.SourceType.GENIE, "source type");
 
