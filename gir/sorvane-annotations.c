@@ -973,3 +973,80 @@
  *
  * Returns: (transfer container) (element-type SorvaneResultItem)
  */
+/**
+ * sorvane_completion_engine_complete:
+ * @text: (nullable)
+ *
+ * Returns: (transfer full)
+ */
+/**
+ * sorvane_completion_engine_identify:
+ * @text: (nullable)
+ *
+ * Returns: (transfer full) (nullable)
+ */
+/**
+ * sorvane_completion_engine_get_timings:
+ * @parse_seconds: (out) (optional)
+ * @merge_seconds: (out) (optional)
+ * @resolve_seconds: (out) (optional)
+ */
+/**
+ * sorvane_code_dom_complete:
+ * @options: (nullable)
+ * @text: (nullable)
+ *
+ * Returns: (transfer full)
+ */
+/**
+ * sorvane_code_dom_identify:
+ * @options: (nullable)
+ * @text: (nullable)
+ *
+ * Returns: (transfer full) (nullable)
+ */
+/**
+ * sorvane_completion_get_candidates:
+ *
+ * Returns: (transfer none) (element-type SorvaneCompletionCandidate)
+ */
+/**
+ * sorvane_completion_get_prefix:
+ *
+ * Returns: (transfer none)
+ */
+/**
+ * sorvane_completion_get_receiver:
+ *
+ * Returns: (transfer none) (nullable)
+ */
+/**
+ * sorvane_completion_candidate_get_name:
+ *
+ * Returns: (transfer none)
+ */
+/**
+ * sorvane_completion_candidate_get_description:
+ *
+ * Returns: (transfer none)
+ */
+/**
+ * sorvane_completion_candidate_get_info:
+ *
+ * Returns: (transfer none) (nullable)
+ */
+/**
+ * sorvane_completion_candidate_get_symbol:
+ *
+ * Returns: (transfer none) (nullable)
+ */
+/**
+ * sorvane_completion_candidate_get_data_type:
+ *
+ * Returns: (transfer none) (nullable)
+ */
+/**
+ * sorvane_completion_candidate_get_file:
+ *
+ * Returns: (transfer none) (nullable)
+ */

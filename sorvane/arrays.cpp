@@ -83,6 +83,23 @@ SorvaneSymbol *sorvane_completion_engine_lookup_symbol_at(SorvaneCompletionEngin
                                              line, column);
 }
 
+SorvaneCompletion *sorvane_completion_engine_complete(SorvaneCompletionEngine *self,
+                                                      const gchar *path, const gchar *text,
+                                                      gint line, gint column) noexcept {
+    SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), nullptr);
+    return sorvane_code_dom_complete(sorvane_completion_engine_get_codedom(self), nullptr, path,
+                                     text, line, column);
+}
+
+SorvaneCompletionCandidate *sorvane_completion_engine_identify(SorvaneCompletionEngine *self,
+                                                               const gchar *path,
+                                                               const gchar *text, gint line,
+                                                               gint column) noexcept {
+    SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), nullptr);
+    return sorvane_code_dom_identify(sorvane_completion_engine_get_codedom(self), nullptr, path,
+                                     text, line, column);
+}
+
 #define SORVANE_BORROWED_ARRAY(func, Type, getter)                                          \
     GPtrArray *func(Type *self) noexcept {                                                  \
         SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);                                  \

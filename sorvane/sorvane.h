@@ -1209,13 +1209,21 @@ SORVANE_API void sorvane_completion_engine_queue_sourcefiles_strv (SorvaneComple
 SORVANE_API gboolean sorvane_completion_engine_queue_sources_array (SorvaneCompletionEngine *self,
                                                                     GPtrArray *sources,
                                                                     gboolean no_update_check);
-/* The same as sorvane_code_dom_lookup and sorvane_code_dom_lookup_symbol_at on the
- * engine's code DOM: a new reference, or NULL. */
+/* The same as sorvane_code_dom_lookup, sorvane_code_dom_lookup_symbol_at,
+ * sorvane_code_dom_complete and sorvane_code_dom_identify (with the default options) on
+ * the engine's code DOM, for bindings that cannot hold the code DOM itself: a new
+ * reference, or NULL where the code DOM's call gives NULL. */
 SORVANE_API SorvaneSymbol *sorvane_completion_engine_lookup_symbol (SorvaneCompletionEngine *self,
                                                                     const gchar *fully_qualified_name);
 SORVANE_API SorvaneSymbol *sorvane_completion_engine_lookup_symbol_at (SorvaneCompletionEngine *self,
                                                                        const gchar *path,
                                                                        gint line, gint column);
+SORVANE_API SorvaneCompletion *sorvane_completion_engine_complete (SorvaneCompletionEngine *self,
+                                                                   const gchar *path,
+                                                                   const gchar *text,
+                                                                   gint line, gint column);
+SORVANE_API SorvaneCompletionCandidate *sorvane_completion_engine_identify (
+    SorvaneCompletionEngine *self, const gchar *path, const gchar *text, gint line, gint column);
 SORVANE_API GPtrArray *sorvane_source_file_get_using_directives_array (SorvaneSourceFile *self);
 SORVANE_API GPtrArray *sorvane_source_file_get_symbols_array (SorvaneSourceFile *self);
 SORVANE_API GPtrArray *sorvane_data_type_get_generic_types_array (SorvaneDataType *self);

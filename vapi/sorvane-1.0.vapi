@@ -497,9 +497,12 @@ namespace Sorvane {
 		 * types from casts and "as", first names found in enclosing scopes, a setter's
 		 * implicit value). */
 		public bool extended_inference { get; set; }
-		/* CodeDom.lookup and CodeDom.lookup_symbol_at on the engine's code DOM. */
+		/* CodeDom.lookup, lookup_symbol_at, complete and identify (default options) on the
+		 * engine's code DOM. */
 		public Sorvane.Symbol? lookup_symbol (string fully_qualified_name);
 		public Sorvane.Symbol? lookup_symbol_at (string path, int line, int column);
+		public Sorvane.Completion complete (string path, string? text, int line, int column);
+		public Sorvane.CompletionCandidate? identify (string path, string? text, int line, int column);
 
 		/* Each passes the engine again as its first argument. */
 		public signal void begin_parsing (Sorvane.CompletionEngine sender);

@@ -72,7 +72,33 @@ def main():
     check_equal(members[3].props.member_type, Sorvane.MemberType.METHOD, "kind of open")
     del members
 
+    # The code DOM is a fundamental type that PyGObject 3.42 cannot pass: the engine's
+    # shortcuts run its queries. Member completion after "first.", from the buffer's text.
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
     line, column = cursor(path, "first.")
+    completion = engine.complete(path, text, line, column)
+    check(completion.get_is_member_access(), "member access")
+    check_equal(completion.get_receiver(), "first", "receiver")
+    candidates = completion.get_candidates()
+    check_equal([c.get_name() for c in candidates[:3]], ["open", "pages", "title"],
+                "Book's own members first")
+    check("notify" in [c.get_name() for c in candidates], "inherited members offered")
+    check_equal(candidates[0].get_description(), "public void open ()", "candidate description")
+    check_equal(candidates[0].get_symbol().get_fully_qualified_name(), "Shelf.Book.open",
+                "candidate symbol")
+    check_equal(candidates[0].get_kind(), Sorvane.MemberType.METHOD, "candidate kind")
+    del candidates, completion
+
+    # Scope completion in an edited buffer that the model has not seen.
+    edited = text.replace("first.open ();", "Bo")
+    completion = engine.complete(path, edited, line, column - len("first.") + len("Bo"))
+    check(not completion.get_is_member_access(), "scope completion")
+    check_equal(completion.get_prefix(), "Bo", "prefix")
+    check_equal(completion.get_candidates()[0].get_name(), "Book", "best scope candidate")
+
+    named = engine.identify(path, text, line, column - 2)
+    check(named is not None and named.get_name() == "first", "identify the local variable")
     count = engine.lookup_symbol_at(path, line, column)
     check(count is not None and count.get_fully_qualified_name() == "Shelf.count",
           "symbol at the cursor")

@@ -109,6 +109,30 @@ int main (string[] args) {
 		check_text (type.fully_qualified_name, "Shelf.Book", "type of first");
 	}
 
+	/* Member completion after "first.", from the buffer's text. */
+	string text;
+	try {
+		FileUtils.get_contents (path, out text);
+	} catch (FileError e) {
+		error ("%s", e.message);
+	}
+	Sorvane.Completion completion = dom.complete (null, path, text, line, column);
+	check (completion.is_member_access && completion.receiver == "first", "member access on first");
+	unowned GenericArray<Sorvane.CompletionCandidate> candidates = completion.get_candidates ();
+	check (candidates.length > 3, "candidates offered");
+	if (candidates.length > 3) {
+		check_text ("%s,%s,%s".printf (candidates[0].name, candidates[1].name, candidates[2].name),
+		            "open,pages,title", "Book's own members first");
+		check_text (candidates[0].description, "public void open ()", "candidate description");
+		check (candidates[0].symbol != null && candidates[0].symbol.fully_qualified_name == "Shelf.Book.open",
+		       "candidate symbol");
+	}
+	/* The same through the engine, and the identifier under the cursor. */
+	check (engine.complete (path, text, line, column).get_candidates ().length == candidates.length,
+	       "the engine's shortcut answers alike");
+	Sorvane.CompletionCandidate? named = dom.identify (null, path, text, line, column - 2);
+	check (named != null && named.name == "first" && named.data_type != null, "identify the local variable");
+
 	/* What is visible from count (): the function itself, its namespace's class. */
 	Sorvane.Symbol? count = dom.lookup_symbol_at (path, line, column);
 	check (count != null && count.fully_qualified_name == "Shelf.count", "symbol at the cursor");
