@@ -20,9 +20,11 @@ bool has_entry(const char *dir, const char *name) noexcept {
     return g_file_test(path.get(), G_FILE_TEST_EXISTS);
 }
 
-bool walk(const char *dir, std::vector<std::string> &files, GError **error) noexcept {
+bool walk(const char *dir, std::vector<std::string> &files, GError **error,
+          std::vector<std::string> *folders_walked, std::vector<std::string> *meson_files) noexcept {
     std::unique_ptr<GDir, DirCloser> handle(g_dir_open(dir, 0, error));
     if (!handle) return false;
+    if (folders_walked) folders_walked->emplace_back(dir);
     std::vector<std::string> names;
     while (const char *name = g_dir_read_name(handle.get())) names.emplace_back(name);
     handle.reset();
@@ -38,10 +40,13 @@ bool walk(const char *dir, std::vector<std::string> &files, GError **error) noex
             folders.emplace_back(path.get());
         } else if (is_source_file(path.get()) && g_file_test(path.get(), G_FILE_TEST_IS_REGULAR)) {
             files.emplace_back(path.get());
+        } else if (meson_files && name == "meson.build") {
+            meson_files->emplace_back(path.get());
         }
     }
     // A folder's own files come before those of its subfolders.
-    for (const std::string &folder : folders) walk(folder.c_str(), files, nullptr);
+    for (const std::string &folder : folders)
+        walk(folder.c_str(), files, nullptr, folders_walked, meson_files);
     return true;
 }
 
@@ -56,9 +61,15 @@ bool is_build_folder(const char *dir) noexcept {
     return has_entry(dir, "build.ninja") || has_entry(dir, "meson-private");
 }
 
-bool collect_source_files(const char *dir, std::vector<std::string> &files,
-                          GError **error) noexcept {
-    return walk(dir, files, error);
+// The meson.build files the walk meets (projectpackages.cpp reads them).
+bool walk_for_packages(const char *dir, std::vector<std::string> &meson_files) noexcept {
+    std::vector<std::string> files;
+    return walk(dir, files, nullptr, nullptr, &meson_files);
+}
+
+bool collect_source_files(const char *dir, std::vector<std::string> &files, GError **error,
+                          std::vector<std::string> *folders) noexcept {
+    return walk(dir, files, error, folders, nullptr);
 }
 
 } // namespace sorvane::project
