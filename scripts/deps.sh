@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(meson ninja-build pkg-config g++ libglib2.0-dev libvala-0.56-dev valac-0.56-vapi
           libgtest-dev valac gobject-introspection libgirepository1.0-dev python3-gi
-          libjson-glib-dev)
+          libjsonrpc-glib-1.0-dev libjson-glib-dev python3 neovim)
 [ "${SORVANE_WITH_BENCHMARKS:-0}" = 1 ] && packages+=(libbenchmark-dev)
 
 missing=()

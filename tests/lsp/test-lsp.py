@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""sorvane-lsp over stdio: raw JSON-RPC written and read by the test.
+
+usage: test-lsp.py SERVER FIXTURE_FOLDER
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lspclient import Server  # noqa: E402
+
+BINARY = None
+FIXTURE = None
+
+
+def copy_fixture():
+    """A private copy of the fixture project, so tests may change files on disk."""
+    folder = tempfile.mkdtemp(prefix="sorvane-lsp-")
+    root = os.path.join(os.path.realpath(folder), "shelf")
+    shutil.copytree(FIXTURE, root)
+    return root
+
+
+def uri(root, name):
+    return "file://" + os.path.join(root, name)
+
+
+def pos(line, character):
+    return {"line": line, "character": character}
+
+
+class Lifecycle(unittest.TestCase):
+    def test_requests_before_initialize_are_refused(self):
+        s = Server(BINARY)
+        reply = s.request("textDocument/documentSymbol", {"textDocument": {"uri": "file:///x.vala"}})
+        self.assertEqual(reply["error"]["code"], -32002)
+        reply = s.request("shutdown")
+        self.assertEqual(reply["error"]["code"], -32002)
+        s.notify("exit")
+        self.assertEqual(s.proc.wait(10), 1)
+
+    def test_initialize_declares_what_is_implemented(self):
+        s = Server(BINARY)
+        caps = s.initialize()["result"]["capabilities"]
+        self.assertEqual(caps["textDocumentSync"]["change"], 2)
+        self.assertTrue(caps["textDocumentSync"]["openClose"])
+        self.assertTrue(caps["documentSymbolProvider"])
+        for absent in ("referencesProvider", "renameProvider", "codeActionProvider", "formattingProvider"):
+            self.assertNotIn(absent, caps)
+        self.assertEqual(s.request("initialize", {"capabilities": {}})["error"]["code"], -32600)
+        self.assertIsNone(s.request("shutdown")["result"])
+        # After shutdown only exit is served.
+        self.assertEqual(s.request("textDocument/documentSymbol",
+                                   {"textDocument": {"uri": "file:///x.vala"}})["error"]["code"], -32600)
+        s.notify("exit")
+        self.assertEqual(s.proc.wait(10), 0)
+
+    def test_exit_without_shutdown_and_disconnect_end_with_status_1(self):
+        s = Server(BINARY)
+        s.initialize()
+        s.notify("exit")
+        self.assertEqual(s.proc.wait(10), 1)
+
+        s = Server(BINARY)
+        s.initialize()
+        self.assertEqual(s.close(), 1)  # the client just goes away
+        time.sleep(0.1)
+        self.assertIn("sorvane-lsp: client disconnected", s.stderr_lines)
+
+
+class Robustness(unittest.TestCase):
+    def setUp(self):
+        self.s = Server(BINARY)
+        self.s.initialize()
+
+    def tearDown(self):
+        self.s.request("shutdown")
+        self.s.notify("exit")
+        self.assertEqual(self.s.proc.wait(10), 0)
+
+    def alive(self):
+        reply = self.s.request("textDocument/documentSymbol", {"textDocument": {"uri": "file:///nonexistent/a.vala"}})
+        self.assertEqual(reply["error"]["code"], -32602)
+
+    def test_bad_messages_get_errors_and_the_server_keeps_serving(self):
+        s = self.s
+        cases = [
+            # (raw bytes, expected error code of the reply with id null)
+            (b'Content-Length: 10\r\n\r\n{"id": 1, ', -32700),       # not JSON
+            (b'Content-Length: 5\r\n\r\n[1,2]', -32600),             # not an object
+            (b'Content-Length: 2\r\n\r\n{}', -32600),                # no method
+            (b'Content-Type: text/plain\r\n\r\n{"id": 7}', -32700),  # no Content-Length
+            (b'Content-Length: many\r\n\r\n{}', -32700),             # not a number
+            (b'Content-Length: 99999999999\r\n\r\n{}', -32700),      # absurd
+        ]
+        for raw, code in cases:
+            with self.subTest(raw=raw):
+                s.write_raw(raw)
+                reply = s.response(None)
+                self.assertEqual(reply["error"]["code"], code)
+                self.alive()
+
+    def test_unknown_methods_and_notifications(self):
+        reply = self.s.request("textDocument/noSuchThing", {})
+        self.assertEqual(reply["error"]["code"], -32601)
+        self.s.notify("$/cancelRequest", {"id": 3})
+        self.s.notify("workspace/noSuchNotification", {"x": [1, 2]})
+        self.alive()
+
+    def test_bad_params(self):
+        cases = [
+            ("textDocument/documentSymbol", {}),
+            ("textDocument/documentSymbol", {"textDocument": {"uri": 7}}),
+            ("textDocument/documentSymbol", {"textDocument": {"uri": "http://example/a.vala"}}),
+            ("textDocument/documentSymbol", {"textDocument": {"uri": "file:///never/opened.vala"}}),
+        ]
+        for method, params in cases:
+            with self.subTest(params=params):
+                self.assertEqual(self.s.request(method, params)["error"]["code"], -32602)
+        # Notifications about documents never opened are logged, not answered.
+        self.s.notify("textDocument/didChange", {"textDocument": {"uri": "file:///never/opened.vala", "version": 2},
+                                                 "contentChanges": [{"text": "x"}]})
+        self.s.notify("textDocument/didClose", {"textDocument": {"uri": "file:///never/opened.vala"}})
+        self.alive()
+
+
+class Workspace(unittest.TestCase):
+    """One indexed server on a copy of the fixture project, shared by the request tests."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = copy_fixture()
+        cls.s = Server(BINARY, cls.root)
+        cls.s.initialize()
+        cls.s.wait_indexed()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.request("shutdown")
+        cls.s.notify("exit")
+        assert cls.s.proc.wait(10) == 0
+        shutil.rmtree(os.path.dirname(cls.root))
+
+    def test_indexing_reports_progress(self):
+        kinds = [n["params"]["value"]["kind"] for n in self.s.notifications if n["method"] == "$/progress"]
+        self.assertEqual(kinds[0], "begin")
+        self.assertIn("report", kinds)
+        self.assertEqual(kinds[-1], "end")
+        created = [r for r in self.s.requests if r["method"] == "window/workDoneProgress/create"]
+        self.assertEqual(len(created), 1)
+        last = [n for n in self.s.notifications if n["method"] == "$/progress"
+                and n["params"]["value"]["kind"] == "report"][-1]["params"]["value"]
+        # src/book.vala, src/main.vala and the binding files of gio-2.0 named by
+        # meson.build; build/generated.vala is in a build folder and left out.
+        self.assertRegex(last["message"], r"^(\d+)/\1 files$")
+        self.assertEqual(last["percentage"], 100)
+
+    def test_document_symbols_form_the_outline(self):
+        reply = self.s.request("textDocument/documentSymbol", {"textDocument": {"uri": uri(self.root, "src/book.vala")}})
+        top = reply["result"]
+        self.assertEqual([t["name"] for t in top], ["Shelf"])
+        shelf = top[0]
+        self.assertEqual(shelf["kind"], 3)
+        self.assertEqual(shelf["range"]["start"], pos(0, 0))
+        self.assertEqual(shelf["range"]["end"]["line"], 18)
+        names = {c["name"]: c for c in shelf["children"]}
+        self.assertEqual(sorted(names), ["Book", "Genre"])
+        book = names["Book"]
+        self.assertEqual(book["kind"], 5)
+        self.assertEqual(book["selectionRange"], {"start": pos(1, 17), "end": pos(1, 21)})
+        self.assertEqual(book["detail"], "public Book : GLib.Object")
+        members = {c["name"]: c["kind"] for c in book["children"]}
+        self.assertEqual(members, {"title": 7, "pages": 8, "Book": 9, "describe": 6})
+        self.assertEqual([c["name"] for c in names["Genre"]["children"]], ["NOVEL", "POETRY"])
+        # Every child lies inside its parent's range.
+        def inside(child, parent):
+            start = lambda r: (r["start"]["line"], r["start"]["character"])
+            end = lambda r: (r["end"]["line"], r["end"]["character"])
+            return start(parent) <= start(child) and end(child) <= end(parent)
+        for child in book["children"]:
+            self.assertTrue(inside(child["range"], book["range"]), child)
+            self.assertTrue(inside(child["selectionRange"], child["range"]), child)
+
+    def test_flat_symbols_for_clients_without_hierarchy(self):
+        s = Server(BINARY, self.root)
+        s.initialize({})
+        s.notify("textDocument/didOpen", {"textDocument": {"uri": uri(self.root, "src/book.vala"), "languageId": "vala",
+                                                            "version": 1, "text": open(os.path.join(self.root, "src/book.vala")).read()}})
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            result = s.request("textDocument/documentSymbol", {"textDocument": {"uri": uri(self.root, "src/book.vala")}})["result"]
+            if len(result) > 5:
+                break
+            time.sleep(0.1)
+        by_name = {r["name"]: r for r in result}
+        self.assertEqual(by_name["describe"]["containerName"], "Shelf.Book")
+        self.assertEqual(by_name["describe"]["kind"], 6)
+        self.assertEqual(by_name["describe"]["location"]["uri"], uri(self.root, "src/book.vala"))
+        s.request("shutdown")
+        s.notify("exit")
+        self.assertEqual(s.proc.wait(10), 0)
+
+
+class Diagnostics(unittest.TestCase):
+    def test_syntax_errors_are_published_and_cleared(self):
+        root = copy_fixture()
+        s = Server(BINARY, root)
+        s.initialize()
+        s.wait_indexed()
+        doc = uri(root, "src/main.vala")
+        text = open(os.path.join(root, "src/main.vala")).read()
+        s.notify("textDocument/didOpen", {"textDocument": {"uri": doc, "languageId": "vala", "version": 1, "text": text}})
+        # Break line 4 after a non-ASCII string: "Été" is 3 characters, 3 UTF-16 units.
+        s.notify("textDocument/didChange", {"textDocument": {"uri": doc, "version": 2}, "contentChanges": [
+            {"range": {"start": pos(3, 30), "end": pos(3, 31)}, "text": ") +"}]})
+        published = s.wait_notification(lambda n: n["method"] == "textDocument/publishDiagnostics"
+                                        and n["params"]["uri"] == doc and n["params"]["diagnostics"])
+        d = published["params"]["diagnostics"][0]
+        self.assertEqual(d["severity"], 1)
+        self.assertIn("syntax error", d["message"])
+        self.assertEqual(d["range"]["start"]["line"], 3)
+        # Fixed again: the list is cleared.
+        s.notify("textDocument/didChange", {"textDocument": {"uri": doc, "version": 3}, "contentChanges": [{"text": text}]})
+        s.wait_notification(lambda n: n["method"] == "textDocument/publishDiagnostics"
+                            and n["params"]["uri"] == doc and not n["params"]["diagnostics"])
+        s.request("shutdown")
+        s.notify("exit")
+        self.assertEqual(s.proc.wait(10), 0)
+        shutil.rmtree(os.path.dirname(root))
+
+
+if __name__ == "__main__":
+    BINARY, FIXTURE = sys.argv[1], sys.argv[2]
+    warnings.simplefilter("ignore", ResourceWarning)
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])
