@@ -74,11 +74,38 @@ bool completion_offers(SorvaneCodeDom *dom, const std::string &path, const FileT
     g_object_unref(c);
     return found;
 }
+
+// The receiver's type as the completion layer sees it: what identify says the receiver
+// denotes (a variable's type, a member's type, or a type or namespace itself).
+std::string completion_receiver_type(SorvaneCodeDom *dom, const std::string &path, const FileText &ft, const Access &a) {
+    size_t at = a.begin_offset + 1;
+    SorvaneCompletionCandidate *c = sorvane_code_dom_identify(dom, nullptr, path.c_str(), ft.text.c_str(),
+                                                              ft.line_of(at) - 1, ft.char_column(at));
+    if (!c) return "(nothing)";
+    std::string got = "(no type)";
+    SorvaneDataType *t = sorvane_completion_candidate_get_data_type(c);
+    SorvaneSymbol *s = sorvane_completion_candidate_get_symbol(c);
+    if (!t && s) {
+        switch (sorvane_symbol_get_member_type(s)) {
+        case SORVANE_MEMBER_TYPE_NAMESPACE: case SORVANE_MEMBER_TYPE_CLASS: case SORVANE_MEMBER_TYPE_STRUCT:
+        case SORVANE_MEMBER_TYPE_INTERFACE: case SORVANE_MEMBER_TYPE_ENUM: case SORVANE_MEMBER_TYPE_ERROR_DOMAIN:
+        case SORVANE_MEMBER_TYPE_DELEGATE:
+            got = fq(s);
+            break;
+        default:
+            t = sorvane_symbol_get_return_type(s);
+        }
+    }
+    if (t) got = sorvane_data_type_get_symbol(t) ? fq(sorvane_data_type_get_symbol(t)) : "(unbound)";
+    g_object_unref(c);
+    return got;
+}
 #endif
 
 } // namespace
 
 int main(int argc, char **argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string name = "vala-compiler", out_path = "oracle-disagreements.txt";
     bool plain = false;
     size_t show = 40;
@@ -105,6 +132,9 @@ int main(int argc, char **argv) {
     Compiled compiled = compile(p, true);
     printf("%s: %zu files; compiler: parse %.0f ms, check %.0f ms, %d errors\n", name.c_str(), p.files.size(),
            compiled.parse_ms, compiled.check_ms, compiled.errors);
+    size_t listed = 0;
+    for (const std::string &f : compiled.files_with_errors)
+        if (listed++ < 5) printf("  syntax errors in %s\n", relative(f).c_str());
 
     Engine engine;
     bool has_switch = engine.set_extended_inference(!plain);
@@ -123,8 +153,8 @@ int main(int argc, char **argv) {
 
     size_t recv_total = 0, recv_agree = 0, recv_skipped = 0;
     size_t bare_total = 0, bare_offered = 0;
-    size_t member_total = 0, member_offered = 0, bare_completed = 0;
-    Groups recv_groups, bare_groups, member_groups, bare_completion_groups;
+    size_t member_total = 0, member_offered = 0, bare_completed = 0, recv_identified = 0;
+    Groups identify_groups, recv_groups, bare_groups, member_groups, bare_completion_groups;
     double q0 = now_ms();
     for (const Access &a : compiled.accesses) {
         std::string where = relative(a.file) + ":" + std::to_string(a.line);
@@ -154,6 +184,12 @@ int main(int argc, char **argv) {
                                            "  got " + got + detail);
             }
 #ifdef SORVANE_TYPE_COMPLETION
+            std::string seen = completion_receiver_type(dom, a.file, text(a.file), a);
+            if (seen == want) ++recv_identified;
+            else
+                identify_groups.add(a.receiver_kind + " receiver, " + shape(expected) +
+                                        (got == want ? " (name-and-path agrees)" : " (name-and-path differs too)"),
+                                    where + "  " + a.receiver + "." + a.name + "  expected " + expected + "  got " + seen);
             ++member_total;
             if (completion_offers(dom, a.file, text(a.file), a)) ++member_offered;
             else
@@ -195,6 +231,8 @@ int main(int argc, char **argv) {
     printf("bare names offered by the visible-symbol query: %zu of %zu: %.1f %% (target 99 %%)\n", bare_offered,
            bare_total, pct(bare_offered, bare_total));
 #ifdef SORVANE_TYPE_COMPLETION
+    printf("receiver types as identify gives them: %zu of %zu agree: %.1f %%\n", recv_identified, recv_total,
+           pct(recv_identified, recv_total));
     printf("completion call, cursor at the end of the name: member names %zu of %zu: %.1f %%; bare names %zu of "
            "%zu: %.1f %%\n",
            member_offered, member_total, pct(member_offered, member_total), bare_completed, bare_total,
@@ -216,6 +254,7 @@ int main(int argc, char **argv) {
     recv_groups.write(out, "receiver types", show);
     bare_groups.write(out, "bare names not offered by the visible-symbol query", show);
 #ifdef SORVANE_TYPE_COMPLETION
+    identify_groups.write(out, "receiver types as identify gives them", show);
     member_groups.write(out, "member names not offered by the completion call", show);
     bare_completion_groups.write(out, "bare names not offered by the completion call", show);
 #endif

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,16 @@ struct Engine {
         std::vector<std::string> sources, bindings;
         for (const std::string &f : p.files)
             (g_str_has_suffix(f.c_str(), ".vapi") ? bindings : sources).push_back(f);
-        for (const std::string &pkg : p.packages)
-            bindings.push_back("/usr/share/vala-0.56/vapi/" + pkg + ".vapi");
+        for (const std::string &pkg : p.packages) {
+            // The versioned directory holds GLib's bindings, the plain one libvala's own.
+            for (const char *dir : {"/usr/share/vala-0.56/vapi/", "/usr/share/vala/vapi/"}) {
+                std::string path = dir + pkg + ".vapi";
+                if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+                    bindings.push_back(path);
+                    break;
+                }
+            }
+        }
         queue_files(bindings, true);
         queue_files(sources, false);
         wait();
@@ -369,10 +378,42 @@ inline GType walker_type() {
     return type;
 }
 
+// A report that counts errors and keeps the files with syntax errors (and prints
+// nothing): sites are not drawn from a file the parser rejects. A second `main` in a
+// project of standalone programs is an error too, but not one of the file.
+inline std::set<std::string> *current_error_files = nullptr;
+inline int current_error_count = 0;
+
+inline void report_error(ValaReport *, ValaSourceReference *source, const gchar *message) noexcept {
+    ++current_error_count;
+    if (message && g_str_has_prefix(message, "syntax error") && source && vala_source_reference_get_file(source) && current_error_files)
+        current_error_files->insert(vala_source_file_get_filename(vala_source_reference_get_file(source)));
+}
+inline void report_nothing(ValaReport *, ValaSourceReference *, const gchar *) noexcept {}
+
+inline GType report_type() {
+    static GType type = 0;
+    if (!type) {
+        GTypeQuery q;
+        g_type_query(VALA_TYPE_REPORT, &q);
+        GTypeInfo info = {};
+        info.class_size = guint16(q.class_size);
+        info.class_init = [](gpointer klass, gpointer) noexcept {
+            auto *r = static_cast<ValaReportClass *>(klass);
+            r->err = report_error;
+            r->warn = r->note = r->depr = report_nothing;
+        };
+        info.instance_size = guint16(q.instance_size);
+        type = g_type_register_static(VALA_TYPE_REPORT, "BenchQuietReport", &info, GTypeFlags(0));
+    }
+    return type;
+}
+
 // Parses the project with libvala (and checks it when `check`), then walks every member
 // access written in its sources. Errors of the check are counted, not printed.
 struct Compiled {
     std::vector<Access> accesses;
+    std::set<std::string> files_with_errors; // syntax errors
     int errors = 0;
     double parse_ms = 0, check_ms = 0;
 };
@@ -382,7 +423,11 @@ inline Compiled compile(const Project &p, bool check) {
     ValaCodeContext *ctx = vala_code_context_new();
     vala_code_context_push(ctx);
     vala_code_context_set_target_profile(ctx, VALA_PROFILE_GOBJECT, TRUE);
-    vala_report_set_enable_warnings(vala_code_context_get_report(ctx), FALSE);
+    ValaReport *report = vala_report_construct(report_type());
+    vala_code_context_set_report(ctx, report);
+    vala_report_unref(report);
+    current_error_files = &out.files_with_errors;
+    current_error_count = 0;
     for (const std::string &pkg : p.packages) vala_code_context_add_external_package(ctx, pkg.c_str());
     for (const std::string &f : p.files) vala_code_context_add_source_filename(ctx, f.c_str(), FALSE, FALSE);
     double t0 = now_ms();
@@ -398,7 +443,8 @@ inline Compiled compile(const Project &p, bool check) {
         vala_code_context_check(ctx);
         out.check_ms = now_ms() - t1;
     }
-    out.errors = vala_report_get_errors(vala_code_context_get_report(ctx));
+    out.errors = current_error_count;
+    current_error_files = nullptr;
     Walk w;
     w.context = ctx;
     w.checked = check;

@@ -4,6 +4,7 @@
 // cursor. Then the file's own text is queued again (the user typed the name back).
 //
 //   bench-edit-complete [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N]
+//                       [--pass on|off|remerge]
 //
 // Sites: member sites are a name after `recv.` with a plain identifier receiver, cut
 // whole; scope sites are a bare name in a method body, cut after its first two letters.
@@ -36,12 +37,39 @@ struct Outcome {
     size_t candidates = 0;
     double ms = 0;
     std::string first;  // the first few candidates, for the misses list
+    std::vector<std::string> names;
 };
 
-std::vector<Site> draw(const Project &p, const std::vector<Access> &accesses, size_t per_kind, unsigned seed) {
+// How often `word` occurs in `text` as a whole identifier.
+int occurrences(const std::string &text, const std::string &word) {
+    int n = 0;
+    if (word.empty()) return 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        bool start = at == 0 || !is_ident_char(text[at - 1]);
+        bool end = at + word.size() >= text.size() || !is_ident_char(text[at + word.size()]);
+        n += start && end;
+    }
+    return n;
+}
+
+// The expected name's rank if the candidates were ordered by how often the buffer already
+// uses them (most first; ties keep the layer's order): what a "words of the buffer" boost
+// would give.
+int rank_with_buffer_words(const Outcome &o, const Site &s) {
+    int mine = occurrences(s.edited, s.access->name);
+    int before = 0;
+    for (size_t i = 0; i < o.names.size(); ++i) {
+        if (int(i) == o.rank) continue;
+        int n = occurrences(s.edited, o.names[i]);
+        if (n > mine || (n == mine && int(i) < o.rank)) ++before;
+    }
+    return before;
+}
+
+std::vector<Site> draw(const Project &p, const Compiled &parsed, size_t per_kind, unsigned seed) {
     std::vector<const Access *> member, scope;
-    for (const Access &a : accesses) {
-        if (!a.in_body) continue;
+    for (const Access &a : parsed.accesses) {
+        if (!a.in_body || parsed.files_with_errors.count(a.file)) continue;
         if (p.name == "vala-compiler" && a.file.find("/codegen/") == std::string::npos &&
             a.file.find("/ccode/") == std::string::npos)
             continue;
@@ -91,6 +119,7 @@ Outcome ask(SorvaneCodeDom *dom, const Site &s) {
             static_cast<SorvaneCompletionCandidate *>(g_ptr_array_index(cands, i)));
         if (i < 5) o.first += std::string(i ? " " : "") + (n ? n : "(null)");
         if (!o.found && n && s.access->name == n) o.found = true, o.rank = int(i);
+        o.names.push_back(n ? n : "");
     }
     g_object_unref(c);
     return o;
@@ -151,6 +180,7 @@ Outcome ask(SorvaneCodeDom *dom, const Site &s) {
     }
     o.ms = now_ms() - t0;
     o.candidates = names.size();
+    o.names = names;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i < 5) o.first += (i ? " " : "") + names[i];
         if (!o.found && names[i] == s.access->name) o.found = true, o.rank = int(i);
@@ -160,7 +190,7 @@ Outcome ask(SorvaneCodeDom *dom, const Site &s) {
 #endif
 
 struct Figures {
-    size_t member = 0, member_found = 0, scope = 0, scope_found = 0, scope_top5 = 0;
+    size_t member = 0, member_found = 0, scope = 0, scope_found = 0, scope_top5 = 0, scope_top5_buffer = 0;
     std::vector<double> ms;
     std::vector<std::string> misses;
 };
@@ -174,15 +204,14 @@ std::string relative(const std::string &path) {
 // batch (after the previous group's files were given their own text back), so that one
 // wait for "end-parsing" serves the whole group. An edit inside a method body changes
 // nothing another file can see, so the sites of a group do not disturb each other.
-Figures run_sites(Engine &engine, const std::vector<Site> &sites, size_t group_size) {
-    Figures f;
+void run_sites(Engine &engine, const std::vector<const Site *> &sites, size_t group_size, Figures &f) {
     std::vector<const Site *> previous;
     for (size_t next = 0; next < sites.size() || !previous.empty();) {
         std::vector<const Site *> group;
         std::set<std::string> files;
-        while (next < sites.size() && group.size() < group_size && !files.count(sites[next].path)) {
-            files.insert(sites[next].path);
-            group.push_back(&sites[next++]);
+        while (next < sites.size() && group.size() < group_size && !files.count(sites[next]->path)) {
+            files.insert(sites[next]->path);
+            group.push_back(sites[next++]);
         }
         // The user typed the names back: those buffers are the files' own text again.
         for (const Site *s : previous)
@@ -196,6 +225,7 @@ Figures run_sites(Engine &engine, const std::vector<Site> &sites, size_t group_s
             (s.member ? f.member : f.scope)++;
             if (o.found) (s.member ? f.member_found : f.scope_found)++;
             if (!s.member && o.found && o.rank < 5) f.scope_top5++;
+            if (!s.member && o.found && rank_with_buffer_words(o, s) < 5) f.scope_top5_buffer++;
             if (!o.found || (!s.member && o.rank >= 5)) {
                 std::string type;
                 if (s.member) {
@@ -214,24 +244,43 @@ Figures run_sites(Engine &engine, const std::vector<Site> &sites, size_t group_s
         }
         previous = group;
     }
-    return f;
+}
+
+// The Genie corpus is a set of programs, each its own file, several declaring the same
+// names: each program is opened alone (queued from disk, its sites asked, then removed),
+// in one engine that keeps the glib bindings loaded.
+void run_standalone(Engine &engine, const std::vector<Site> &sites, size_t group_size, bool remerge, Figures &f) {
+    std::map<std::string, std::vector<const Site *>> by_file;
+    for (const Site &s : sites) by_file[s.path].push_back(&s);
+    for (auto &[path, file_sites] : by_file) {
+        engine.queue_files({path}, false);
+        engine.wait();
+        if (remerge) {
+            engine.queue_buffer(path, file_sites.front()->original);
+            engine.wait();
+        }
+        run_sites(engine, file_sites, group_size, f);
+        sorvane_completion_engine_remove_source_filename(engine.engine, path.c_str());
+    }
 }
 
 double pct(size_t n, size_t d) { return d ? 100.0 * double(n) / double(d) : 0.0; }
 
 void print(const char *label, const Figures &f) {
-    printf("  %-26s member %5.1f %% (%zu/%zu)  scope %5.1f %% (%zu/%zu)  scope top-5 %5.1f %%  "
-           "latency ms p50 %.2f p95 %.2f p99 %.2f max %.2f\n",
+    printf("  %-26s member %5.1f %% (%zu/%zu)  scope %5.1f %% (%zu/%zu)  scope top-5 %5.1f %% "
+           "(by buffer use: %.1f %%)  latency ms p50 %.2f p95 %.2f p99 %.2f max %.2f\n",
            label, pct(f.member_found, f.member), f.member_found, f.member, pct(f.scope_found, f.scope),
-           f.scope_found, f.scope, pct(f.scope_top5, f.scope), percentile(f.ms, 0.5), percentile(f.ms, 0.95),
+           f.scope_found, f.scope, pct(f.scope_top5, f.scope), pct(f.scope_top5_buffer, f.scope), percentile(f.ms, 0.5), percentile(f.ms, 0.95),
            percentile(f.ms, 0.99), f.ms.empty() ? 0 : *std::max_element(f.ms.begin(), f.ms.end()));
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> names;
     size_t per_kind = 200, show = 1000, group = 16;
+    int only_pass = -1;
     unsigned seed = 9;
     std::string misses_path = "edit-complete-misses.txt";
     for (int i = 1; i < argc; ++i) {
@@ -242,8 +291,16 @@ int main(int argc, char **argv) {
         else if (a == "--misses" && i + 1 < argc) misses_path = argv[++i];
         else if (a == "--show" && i + 1 < argc) show = size_t(atoi(argv[++i]));
         else if (a == "--group" && i + 1 < argc) group = std::max(1, atoi(argv[++i]));
+        else if (a == "--pass" && i + 1 < argc) {
+            std::string v = argv[++i];
+            only_pass = v == "on" ? 0 : v == "off" ? 1 : v == "remerge" ? 2 : -2;
+            if (only_pass == -2) {
+                fprintf(stderr, "--pass takes on, off or remerge\n");
+                return 2;
+            }
+        }
         else {
-            fprintf(stderr, "usage: %s [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N]\n",
+            fprintf(stderr, "usage: %s [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N] [--pass on|off|remerge]\n",
                     argv[0]);
             return 2;
         }
@@ -265,26 +322,37 @@ int main(int argc, char **argv) {
             return 2;
         }
         Compiled parsed = compile(p, false);
-        std::vector<Site> sites = draw(p, parsed.accesses, per_kind, seed);
-        printf("%s: %zu files, %zu sites\n", name.c_str(), p.files.size(), sites.size());
+        std::vector<Site> sites = draw(p, parsed, per_kind, seed);
+        printf("%s: %zu files (%zu with syntax errors, no sites there), %zu sites\n", name.c_str(), p.files.size(),
+               parsed.files_with_errors.size(), sites.size());
+        for (const std::string &f : parsed.files_with_errors) printf("  syntax errors in %s\n", relative(f).c_str());
         for (int pass = 0; pass < 3; ++pass) {
+            if (only_pass >= 0 && pass != only_pass) continue;
             bool extended = pass != 1;
             Engine engine;
             bool has_switch = engine.set_extended_inference(extended);
             if (pass == 1 && !has_switch) continue; // the same run again: nothing to compare
+            bool standalone = name == "genie";
             double t0 = now_ms();
-            engine.load(p);
+            if (!standalone) engine.load(p);
             double load_ms = now_ms() - t0;
             const char *label = pass == 0 ? "extended-inference on" : pass == 1 ? "extended-inference off"
                                                                                  : "after re-merging all";
-            if (pass == 2) {
+            if (pass == 2 && !standalone) {
                 // Every file of the project merged once more from a buffer of its own text.
                 for (const std::string &f : p.files)
                     if (!g_str_has_suffix(f.c_str(), ".vapi")) engine.queue_buffer(f, read_file(f));
                 engine.wait();
             }
             double t1 = now_ms();
-            Figures f = run_sites(engine, sites, group);
+            Figures f;
+            if (standalone) {
+                run_standalone(engine, sites, group, pass == 2, f);
+            } else {
+                std::vector<const Site *> all;
+                for (const Site &s : sites) all.push_back(&s);
+                run_sites(engine, all, group, f);
+            }
             print(label, f);
             printf("  %-26s (load %.0f ms, sites %.0f ms)\n", "", load_ms, now_ms() - t1);
             if (misses) {
