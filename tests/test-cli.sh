@@ -33,6 +33,14 @@ check "index status" 0 "$status"
 check "index summary" "indexed 9 files" "$(cut -d, -f1 <<<"$out")"
 check "index summary form" 1 "$(grep -cE '^indexed [0-9]+ files, [0-9]+ symbols, [0-9]+ of [0-9]+ data types unresolved, parse [0-9.]+s merge [0-9.]+s resolve [0-9.]+s total [0-9.]+s$' <<<"$out")"
 check "index prints no progress to a file" "" "$(cat "$scratch/err")"
+# On a terminal, one line rewritten in place, then erased ("script" gives a terminal).
+if command -v script >/dev/null; then
+  out=$(script -qec "$tool index notes 2>&1 >/dev/null" /dev/null | tr '\r' '\n')
+  check "index shows progress on a terminal" "indexing: 9 of 9 files merged" \
+    "$(grep -o 'indexing: [0-9]* of [0-9]* files merged' <<<"$out" | tail -n 1)"
+fi
+check "index a package from a --vapidir folder" "indexed 4 files" \
+  "$("$tool" index --vapidir notes --pkg clock notes/main.vala 2>/dev/null | cut -d, -f1)"
 
 # Hidden folders and build folders are not entered; the folder named is, whatever it is.
 project="$scratch/project"
