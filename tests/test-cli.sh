@@ -39,6 +39,13 @@ if command -v script >/dev/null; then
   check "index shows progress on a terminal" "indexing: 9 of 9 files merged" \
     "$(grep -o 'indexing: [0-9]* of [0-9]* files merged' <<<"$out" | tail -n 1)"
 fi
+# The packages a project's build names come with its folder; a dependency without a
+# binding is no error.
+mkdir "$scratch/built"
+printf "project('p', 'vala', 'c')\nexecutable('p', 'p.vala', dependencies : [dependency('gio-2.0'), dependency('threads')])\n" >"$scratch/built/meson.build"
+echo 'void main () {}' >"$scratch/built/p.vala"
+check "index loads the packages a build names" "indexed 4 files" \
+  "$("$tool" index "$scratch/built" 2>/dev/null | cut -d, -f1)"
 check "index a package from a --vapidir folder" "indexed 4 files" \
   "$("$tool" index --vapidir notes --pkg clock notes/main.vala 2>/dev/null | cut -d, -f1)"
 

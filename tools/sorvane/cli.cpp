@@ -328,6 +328,20 @@ void Index::add_file(const std::string &path) {
     if (queued_.insert(path).second) files_.push_back(path);
 }
 
+bool Index::add_package(const std::string &package) {
+    std::vector<gchar *> dirs;
+    for (const std::string &dir : options_.vapidirs) dirs.push_back(const_cast<gchar *>(dir.c_str()));
+    dirs.push_back(nullptr);
+    ValaList *paths = sorvane_utils_get_package_paths(package.c_str(), nullptr, dirs.data(),
+                                                       int(dirs.size()) - 1);
+    if (!paths) return false;
+    // Kept as the search gives them (absolute), the form in which the engine queues the
+    // glib bindings itself.
+    for (const char *path : items_of<const char>(paths)) add_file(path);
+    vala_iterable_unref(paths);
+    return true;
+}
+
 bool Index::add_folder(const Command &command, const std::string &dir) {
     if (!g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) {
         fail(command, "%s is not a folder", dir.c_str());
@@ -340,6 +354,9 @@ bool Index::add_folder(const Command &command, const std::string &dir) {
         g_error_free(error);
         return false;
     }
+    // The packages the project's build names, as the language server loads them. Not
+    // every build dependency has a binding (a C library, "threads"): those are skipped.
+    for (const std::string &package : project::find_packages(dir.c_str())) add_package(package);
     for (const std::string &path : found) add_file(model_path(path));
     return true;
 }
@@ -347,21 +364,12 @@ bool Index::add_folder(const Command &command, const std::string &dir) {
 bool Index::add_project_and_packages(const Command &command) {
     for (const std::string &dir : options_.projects)
         if (!add_folder(command, model_path(dir))) return false;
-    std::vector<gchar *> dirs;
-    for (const std::string &dir : options_.vapidirs) dirs.push_back(const_cast<gchar *>(dir.c_str()));
-    dirs.push_back(nullptr);
     for (const std::string &package : options_.packages) {
-        ValaList *paths = sorvane_utils_get_package_paths(package.c_str(), nullptr, dirs.data(),
-                                                           int(dirs.size()) - 1);
-        if (!paths) {
+        if (!add_package(package)) {
             fail(command, "package %s not found%s", package.c_str(),
                  options_.vapidirs.empty() ? "" : " (also looked in the --vapidir folders)");
             return false;
         }
-        // Kept as the search gives them (absolute), the form in which the engine
-        // queues the glib bindings itself.
-        for (const char *path : items_of<const char>(paths)) add_file(path);
-        vala_iterable_unref(paths);
     }
     return true;
 }

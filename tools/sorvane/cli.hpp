@@ -119,8 +119,11 @@ public:
 
     // A file to index, in model form.
     void add_file(const std::string &path);
-    // Every source file below a folder. False (having said why) when it is no folder.
+    // Every source file below a folder, and the packages its build names. False (having
+    // said why) when it is no folder.
     bool add_folder(const Command &command, const std::string &dir);
+    // A package's binding files with those of its dependencies; false when not found.
+    bool add_package(const std::string &package);
     // The --project folders, then the packages of --pkg. False (having said why) when a
     // folder cannot be read or a package is not found.
     bool add_project_and_packages(const Command &command);
