@@ -61,6 +61,7 @@ echo 'class Built {}' >"$project/_build/built.vala"
 touch "$project/out/build.ninja"
 echo 'class Out {}' >"$project/out/out.vala"
 echo 'not vala' >"$project/docs/readme.txt"
+ln -s "$project" "$project/docs/loop"  # a link back up the tree is not followed
 check "index walks folders" "indexed 6 files" "$("$tool" index "$project" 2>/dev/null | cut -d, -f1)"
 check "index: the walked files" "src/bound.vapi|src/deep/deep.vala|src/gen.gs|top.vala" \
   "$("$tool" dump "$project" 2>/dev/null | sed -n "s|^${tab}source: $project/||p" | sort | paste -sd '|')"
@@ -83,8 +84,9 @@ check "complete in scope" "args first note shelf store" \
 
 # A live buffer from standard input, as an editor sends it while "shelf." is being typed:
 # it does not parse, and the answer is the same, with nothing on stderr.
+# The buffer's path is spelled otherwise than FILE's: both name one file.
 out=$(sed '10a\    shelf.' notes/main.vala |
-  "$tool" complete --project notes --buffer notes/main.vala=- notes/main.vala 11:11 2>"$scratch/err")
+  "$tool" complete --project notes --buffer "$examples/notes/../notes/main.vala=-" notes/main.vala 11:11 2>"$scratch/err")
 check "complete on a buffer being typed" "add added first foreach get size" "$(names 6 <<<"$out")"
 check "complete on a buffer: nothing on stderr" "" "$(cat "$scratch/err")"
 # Columns count characters: the line holds 23 characters in 24 bytes.
@@ -93,6 +95,9 @@ check "complete after a multi-byte character" "add" \
   "$("$tool" complete --project notes --buffer "notes/main.vala=$scratch/typed.vala" notes/main.vala 3:24 2>/dev/null | names 1)"
 "$tool" complete --project notes --buffer "notes/main.vala=$scratch/typed.vala" notes/main.vala 3:25 >/dev/null 2>&1
 check "complete one column past a multi-byte line's end" 2 "$?"
+
+check "complete in a file that exists only as a buffer" "add" \
+  "$("$tool" complete --project notes --buffer "notes/unsaved.vala=$scratch/typed.vala" notes/unsaved.vala 3:24 2>/dev/null | names 1)"
 
 check "complete --json" "add method notes/shelf.vala 13 True|description file info kind line name" \
   "$("$tool" complete --json --project notes notes/main.vala 9:11 2>/dev/null | json '
