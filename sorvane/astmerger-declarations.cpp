@@ -216,6 +216,10 @@ void merger_visit_property(ValaCodeVisitor *base, ValaProperty *p) noexcept {
     if (initializer) last = MAX(last, last_line_of(node_of(initializer)));
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_PROPERTY, VALA_SYMBOL(p), last);
     if (!symbol) return;
+    // The plain model records no binding for a property; extended inference records a
+    // static one, so that a type's name offers its static properties.
+    if (self->priv->extended_inference)
+        symbol->binding = get_vala_member_binding(vala_property_get_binding(p));
     sorvane_symbol_set_return_type(symbol.get(),
                                    type_from_text(vala_property_get_property_type(p)).get());
     set_current(self, symbol.get());

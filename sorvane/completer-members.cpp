@@ -49,9 +49,10 @@ bool is_container(SorvaneMemberType k) noexcept {
 }
 
 // Scoped code nodes ("!if", "!catch", ...) and the "*" entries are the model's own.
+// So is the implicit ".new" of a class: `new T ()` calls it, no name does.
 bool is_code_node(SorvaneSymbol *s) noexcept {
     const char *n = name_of(s);
-    return !n || n[0] == '!' || n[0] == '*' || n[0] == '\0' ||
+    return !n || n[0] == '!' || n[0] == '*' || n[0] == '.' || n[0] == '\0' ||
            kind_of(s) == SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE;
 }
 
@@ -138,6 +139,8 @@ struct Value {
 
 // The value a member gives: its type's, or the type itself for a type name.
 bool value_of_member(SorvaneSymbol *m, bool called, bool indexed, Value &v) noexcept {
+    // `called` would make a type a value of it; the callers say so through the path's
+    // type_segments instead.
     SorvaneMemberType k = kind_of(m);
     v = Value{};
     if (is_container(k) || k == SORVANE_MEMBER_TYPE_NAMESPACE) {
@@ -159,11 +162,23 @@ bool value_of_member(SorvaneSymbol *m, bool called, bool indexed, Value &v) noex
     return v.type != nullptr && v.type != reinterpret_cast<SorvaneSymbol *>(sorvane_symbol_VOID);
 }
 
-bool value_of_variable(SorvaneDataType *variable, bool indexed, Value &v) noexcept {
+bool value_of_text(const Query &q, const char *text, int depth, Value &v) noexcept;
+
+// A variable's value. One whose type the resolver left unbound, an inferred text such
+// as "get_temp_variable" or "node.symbol.scope", is followed here the way a receiver is.
+bool value_of_variable(const Query &q, SorvaneDataType *variable, bool indexed, Value &v,
+                       int depth = 0) noexcept {
     v = Value{};
     v.variable = variable;
     v.type = sorvane_data_type_get_symbol(variable);
-    v.array = sorvane_data_type_get_is_array(variable) && !indexed;
+    bool array = sorvane_data_type_get_is_array(variable) && !indexed;
+    if (!v.type) {
+        const char *text = sorvane_data_type_get_type_name(variable);
+        if (!text || !*text || !value_of_text(q, text, depth + 1, v)) return false;
+        v.variable = variable;
+        v.type_name = false;
+    }
+    v.array = array;
     return v.type != nullptr;
 }
 
@@ -221,12 +236,56 @@ Found lookup_name(const Query &q, const char *name) noexcept {
     return f;
 }
 
+// Deep enough for a chain of inferred locals; it only cuts the loops of `var a = a.b`.
+constexpr int kMaxTextDepth = 4;
+
+bool value_of_text(const Query &q, const char *text, int depth, Value &v) noexcept {
+    if (depth > kMaxTextDepth) return false;
+    std::string_view rest = text;
+    // A written type's arguments and suffixes say nothing of its members.
+    size_t cut = rest.find_first_of("<[?*");
+    if (cut != std::string_view::npos) rest = rest.substr(0, cut);
+    bool first = true;
+    while (!rest.empty()) {
+        size_t dot = rest.find('.');
+        std::string name(rest.substr(0, dot));
+        rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+        if (name.empty()) return false;
+        if (first) {
+            first = false;
+            if (name == "this" || name == "base") {
+                v = Value{};
+                v.type = name == "this" ? this_type(q.at) : base_type(this_type(q.at));
+                if (!v.type) return false;
+                continue;
+            }
+            Found f = lookup_name(q, name.c_str());
+            if (f.variable) {
+                if (!value_of_variable(q, f.variable, false, v, depth)) return false;
+            } else if (!f.symbol || !value_of_member(f.symbol, false, false, v)) {
+                return false;
+            }
+            continue;
+        }
+        if (v.array) return false;
+        SorvaneSymbol *m = member_named(v.type, name.c_str());
+        if (!m || !value_of_member(m, false, false, v)) return false;
+    }
+    return v.type != nullptr;
+}
+
 // The value of the receiver's path, or false when some part of it is unknown.
 bool walk_receiver(const Query &q, const CursorContext &cursor, Value &v) noexcept {
     if (cursor.path.empty()) return false;
     const std::string &head = cursor.path[0];
     bool head_indexed = cursor.indexed[0];
-    bool called = false;  // the path does not record calls: a type followed by () is rare
+    // A type's name made a value: a cast, `new T ()`, a literal.
+    auto made_value = [&](size_t walked) {
+        if (walked != cursor.type_segments || !v.type_name) return true;
+        if (kind_of(v.type) == SORVANE_MEMBER_TYPE_NAMESPACE) return false;
+        v.type_name = false;
+        return true;
+    };
     if (head == "this" || (q.genie && head == "self")) {
         v = Value{};
         v.type = this_type(q.at);
@@ -240,19 +299,21 @@ bool walk_receiver(const Query &q, const CursorContext &cursor, Value &v) noexce
     } else {
         Found f = lookup_name(q, head.c_str());
         if (f.variable) {
-            if (!value_of_variable(f.variable, head_indexed, v)) return false;
+            if (!value_of_variable(q, f.variable, head_indexed, v)) return false;
         } else if (f.symbol) {
-            if (!value_of_member(f.symbol, called, head_indexed, v)) return false;
+            if (!value_of_member(f.symbol, false, head_indexed, v)) return false;
         } else {
             return false;
         }
     }
+    if (!made_value(1)) return false;
     for (size_t i = 1; i < cursor.path.size(); ++i) {
         if (v.array) return false;  // length and the rest have no members worth a walk
         SorvaneSymbol *m = member_named(v.type, cursor.path[i].c_str());
         if (!m) return false;
         // value_of_member starts afresh: past `this.x` the value is no longer this.
-        if (!value_of_member(m, called, cursor.indexed[i], v)) return false;
+        if (!value_of_member(m, false, cursor.indexed[i], v)) return false;
+        if (!made_value(i + 1)) return false;
     }
     return true;
 }
@@ -302,7 +363,10 @@ struct Gatherer {
             SorvaneMemberType k = kind_of(m);
             if (k == SORVANE_MEMBER_TYPE_CONSTRUCTOR || k == SORVANE_MEMBER_TYPE_DESTRUCTOR)
                 continue;
-            if ((sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
+            // An enum's values and a domain's codes are as visible as the type, whose access
+            // they carry.
+            bool value = k == SORVANE_MEMBER_TYPE_ENUM_VALUE || k == SORVANE_MEMBER_TYPE_ERROR_CODE;
+            if (!value && (sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
             if (type_name) {
                 // A type's name leads to what needs no instance.
                 bool wanted = k == SORVANE_MEMBER_TYPE_CREATION_METHOD || is_type(k) ||
@@ -374,10 +438,12 @@ void gather_members(const Query &q, const CursorContext &cursor,
     // Private members are seen from inside the type, protected ones from inside a type
     // that derives from it too; `this` and `base` are both.
     unsigned access = SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL | SORVANE_SYMBOL_ACCESSIBILITY_PUBLIC;
-    if (v.self || within(q.at, v.type)) access = ANY_ACCESS;
+    // A specialized copy (Box<int>) stands for its generic type (Box<G>) here.
+    SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(v.type);
+    if (v.self || within(q.at, v.type) || (generic && within(q.at, generic))) access = ANY_ACCESS;
     else
         for (SorvaneSymbol *s = q.at; s; s = parent_of(s))
-            if (is_type(kind_of(s)) && derives_from(s, v.type)) {
+            if (is_type(kind_of(s)) && (derives_from(s, v.type) || (generic && derives_from(s, generic)))) {
                 access |= SORVANE_SYMBOL_ACCESSIBILITY_PROTECTED;
                 break;
             }

@@ -95,29 +95,110 @@ size_t matching_open(std::string_view text, size_t close) noexcept {
     return std::string_view::npos;
 }
 
+std::string_view trimmed(std::string_view s) noexcept {
+    while (!s.empty() && is_space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// A dotted type name ("Vala.List<string>" gives Vala, List), or false.
+bool type_path(std::string_view type, std::vector<std::string> &names) noexcept {
+    type = trimmed(type);
+    size_t generic = type.find('<');
+    if (generic != std::string_view::npos) type = trimmed(type.substr(0, generic));
+    while (!type.empty() && (type.back() == '?' || type.back() == '*')) type.remove_suffix(1);
+    if (type.empty()) return false;
+    names.clear();
+    size_t start = 0;
+    for (;;) {
+        size_t dot = type.find('.', start);
+        std::string_view part = trimmed(type.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (part.empty() || g_ascii_isdigit(part[0])) return false;
+        for (char c : part)
+            if (!is_identifier_byte(static_cast<unsigned char>(c))) return false;
+        names.emplace_back(part);
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
+}
+
+// The type a parenthesized receiver casts to: `(e as T)` or `((T) e)`; false otherwise.
+bool cast_type(std::string_view inside, std::vector<std::string> &names) noexcept {
+    inside = trimmed(inside);
+    // `e as T`: the last " as " outside brackets.
+    int depth = 0;
+    for (size_t i = inside.size(); i-- > 0;) {
+        char c = inside[i];
+        if (c == ')' || c == ']' || c == '>') ++depth;
+        else if (c == '(' || c == '[' || c == '<') --depth;
+        else if (depth == 0 && c == 's' && i >= 2 && inside[i - 1] == 'a' &&
+                 is_space(static_cast<unsigned char>(inside[i - 2])) && i + 1 < inside.size() &&
+                 is_space(static_cast<unsigned char>(inside[i + 1])))
+            return type_path(inside.substr(i + 1), names);
+    }
+    // `(T) e`
+    if (!inside.empty() && inside[0] == '(') {
+        size_t close = inside.find(')');
+        if (close != std::string_view::npos && close + 1 < inside.size())
+            return type_path(inside.substr(1, close - 1), names);
+    }
+    return false;
+}
+
 // Reads the receiver that ends just before the dot at `dot`, segment by segment from
 // its end: names joined by dots, each optionally called or indexed. Stops at what it
-// cannot follow; a receiver it cannot read at all gives an empty path.
+// cannot follow; a receiver it cannot read at all gives an empty path. A cast in
+// parentheses, `new T (...)` and a string literal name the type of the value.
 void read_receiver(std::string_view text, size_t dot, CursorContext &out) noexcept {
+    // Read from the end, so in reverse order.
     std::vector<std::string> names;
-    std::vector<bool> indexed;
-    size_t first = dot;  // where the receiver text starts
-    size_t i = dot;      // the dot before the segment being read
+    std::vector<bool> indexed, called;
+    size_t head_type = 0;  // segments of the head that name a value's type (reversed: the last ones)
+    size_t first = dot;    // where the receiver text starts
+    size_t i = dot;        // the dot before the segment being read
     for (;;) {
         size_t j = back_over_space(text, i);
-        bool index = false;
-        bool ok = true;
+        bool index = false, call = false, ok = true, parenthesized = false;
         // A call's arguments and an index only change what the name gives.
         while (j != std::string_view::npos && (text[j] == ')' || text[j] == ']')) {
             if (text[j] == ']') index = true;
+            else call = true;
             size_t open = matching_open(text, j);
             if (open == std::string_view::npos) {
                 ok = false;
                 break;
             }
-            j = back_over_space(text, open);
+            size_t before = back_over_space(text, open);
+            if (text[j] == ')' && (before == std::string_view::npos || !is_identifier_byte(text[before]))) {
+                // A parenthesized expression: only a cast tells its type.
+                std::vector<std::string> cast;
+                ok = cast_type(text.substr(open + 1, j - open - 1), cast);
+                for (size_t c = cast.size(); c-- > 0;) {
+                    names.push_back(std::move(cast[c]));
+                    indexed.push_back(c + 1 == cast.size() ? index : false);
+                    called.push_back(false);
+                }
+                head_type = cast.size();
+                first = open;
+                parenthesized = true;
+                break;
+            }
+            j = before;
         }
-        if (!ok || j == std::string_view::npos || !is_identifier_byte(text[j])) break;
+        if (parenthesized || !ok) break;
+        if (j != std::string_view::npos && names.empty() && text[j] == '"' && j > 0) {
+            // "text".up (): a string literal (its quotes pair up on its line).
+            size_t open = text.rfind('"', j - 1);
+            if (open != std::string_view::npos) {
+                names = {"string"};
+                indexed = {index};
+                called = {false};
+                head_type = 1;
+                first = open;
+            }
+            break;
+        }
+        if (j == std::string_view::npos || !is_identifier_byte(text[j])) break;
         size_t end = j + 1;
         size_t start = end;
         while (start > 0 && is_identifier_byte(text[start - 1])) --start;
@@ -127,9 +208,18 @@ void read_receiver(std::string_view text, size_t dot, CursorContext &out) noexce
         }
         names.emplace_back(text.substr(start, end - start));
         indexed.push_back(index);
+        called.push_back(call);
         first = start;
         if (start > 0 && text[start - 1] == '@') first = start - 1;
         size_t k = back_over_space(text, first);
+        if (k != std::string_view::npos && k >= 2 && text.substr(k - 2, 3) == "new" &&
+            (k == 2 || !is_identifier_byte(text[k - 3]))) {
+            // new T (...) is a T: the type runs up to the called segment.
+            head_type = names.size();
+            for (size_t c = 0; c < names.size(); ++c)
+                if (called[c]) head_type = names.size() - c;
+            break;
+        }
         if (k == std::string_view::npos || text[k] != '.') break;
         // "a?.b" is a member access too.
         i = (k > 0 && text[k - 1] == '?') ? k - 1 : k;
@@ -138,6 +228,7 @@ void read_receiver(std::string_view text, size_t dot, CursorContext &out) noexce
     std::reverse(indexed.begin(), indexed.end());
     out.path = std::move(names);
     out.indexed = std::move(indexed);
+    out.type_segments = head_type;
     std::string_view written = text.substr(first, dot - first);
     while (!written.empty() && is_space(static_cast<unsigned char>(written.back())))
         written.remove_suffix(1);
@@ -161,6 +252,7 @@ CursorContext read_cursor(std::string_view text, int line, int column) noexcept 
     std::string_view line_text = text.substr(line_start, line_end - line_start);
     size_t offset = byte_offset(line_text, std::max(column, 0));
     size_t cursor = line_start + offset;
+    out.offset = cursor;
 
     size_t start = cursor;
     while (start > line_start && is_identifier_byte(text[start - 1])) --start;

@@ -9,6 +9,7 @@
 
 #include "private/check.hpp"
 #include "private/completer.hpp"
+#include "private/list.hpp"
 #include "private/sourcefile.hpp"
 
 using namespace sorvane;
@@ -37,6 +38,37 @@ Text text_of(const char *path, const char *text) noexcept {
     return t;
 }
 
+// Whether `s` is, or lies inside, a specialized copy of a generic type (Box<int> of
+// Box<G>): the copy shares the original's spans, but not its bodies' variables.
+bool in_specialized_copy(SorvaneSymbol *s) noexcept {
+    for (; s; s = sorvane_symbol_get_parent(s))
+        if (sorvane_symbol_get_generic_parent(s)) return true;
+    return false;
+}
+
+// The innermost symbol of the file whose span holds the position, as the position query
+// finds it, but never a specialized copy or an implicit ".new": those repeat the spans of
+// what the user wrote, without its scopes.
+Ref<SorvaneSymbol> symbol_at(SorvaneSourceFile *file, int line, int column) noexcept {
+    SorvaneSymbol *best = nullptr;
+    Ref<SorvaneSourceReference> best_reference;
+    for (SorvaneSymbol *symbol : view<SorvaneSymbol>(sorvane_source_file_get_symbols(file))) {
+        const char *name = sorvane_symbol_get_name(symbol);
+        if (name && name[0] == '.') continue;
+        Ref<SorvaneSourceReference> reference =
+            adopt(sorvane_symbol_lookup_source_reference_sourcefile(symbol, file));
+        if (!reference) continue;
+        if (!sorvane_source_reference_contains_position(reference.get(), line + 1, column)) continue;
+        if (best && !sorvane_source_reference_contains_source_reference(best_reference.get(),
+                                                                        reference.get()))
+            continue;
+        if (in_specialized_copy(symbol)) continue;
+        best = symbol;
+        best_reference = std::move(reference);
+    }
+    return retain(best);
+}
+
 // Everything a call needs before gathering; `ready` is false when the model knows
 // nothing of the file.
 struct Prepared {
@@ -56,9 +88,7 @@ void prepare(Prepared &p, SorvaneCodeDom *dom, SorvaneQueryOptions *options, con
     p.file = adopt(sorvane_code_dom_lookup_source_file(dom, path));
     if (!p.file) return;
     ModelPosition at = map_to_model(p.text.view, source_file_get_text(p.file.get()), line, column);
-    if (sorvane_source_file_get_has_symbols(p.file.get()))
-        p.at = adopt(sorvane_code_dom_get_symbol_for_source_and_position(dom, p.file.get(), at.line,
-                                                                          at.column));
+    p.at = symbol_at(p.file.get(), at.line, at.column);
     if (!p.at) p.at = retain(sorvane_code_dom_get_root(dom));
     if (!p.at) return;
     p.query.dom = dom;
@@ -89,7 +119,7 @@ SorvaneCompletion *sorvane_code_dom_complete(SorvaneCodeDom *self, SorvaneQueryO
             gather_members(p.query, p.cursor, candidates);
         else
             gather_scope(p.query, candidates);
-        rank(candidates, p.cursor.prefix);
+        rank(candidates, p.cursor.prefix, p.text.view, p.cursor.offset);
     }
     GPtrArray *array = g_ptr_array_new_full(static_cast<guint>(candidates.size()), g_object_unref);
     for (Candidate &c : candidates) g_ptr_array_add(array, candidate_new(std::move(c)));
@@ -111,6 +141,6 @@ SorvaneCompletionCandidate *sorvane_code_dom_identify(SorvaneCodeDom *self,
     if (!p.ready || !identify(p.query, p.cursor, found)) return nullptr;
     std::vector<Candidate> one;
     one.push_back(std::move(found));
-    rank(one, one[0].name);
+    rank(one, one[0].name, {}, 0);
     return candidate_new(std::move(one[0]));
 }

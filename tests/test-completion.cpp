@@ -213,6 +213,30 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"ErrorDomainValue",
                   "namespace N { class K { void m () { try { } catch (GLib.IOError e) {\n e.$0\n} } } }",
                   {"message", "code", "domain"}, {"FAILED", "NOT_FOUND"}},
+        OfferCase{"LocalInferredFromAnInheritedCall",
+                  "namespace N { public class Item { public int price; }\n"
+                  " public class Base { public Item make () { return null; } }\n"
+                  " class K : Base { void m () { var it = make (); var again = it;\n again.$0\n} } }",
+                  {"price"}, {}},
+        OfferCase{"SpecializedGenericReceiver",
+                  "namespace N { public abstract class Coll<G> { public abstract int size { get; } }\n"
+                  " public abstract class Lst<G> : Coll<G> { public abstract G first (); }\n"
+                  " public abstract class It<K,V> { public abstract bool next (); public abstract K get_key (); }\n"
+                  " class Sorter<G> { private int depth; static void run () { var s = new Sorter<G> (); Lst<string> l = null; It<string,int> it = null;\n"
+                  " it.next (); l.$0\n} } }",
+                  {"size", "first"}, {}},
+        OfferCase{"PrivateMembersOfASpecializedCopyInsideTheType",
+                  "namespace N { class Sorter<G> { private int depth; static void run () { Sorter<G> s = null;\n"
+                  " s.$0\n} } }",
+                  {"depth"}, {}},
+        OfferCase{"SpecializedIterator",
+                  "namespace N { public abstract class It<K,V> { public abstract bool next (); public abstract K get_key (); }\n"
+                  " class U { void run () { It<string,int> it = null;\n"
+                  " it.$0\n} } }",
+                  {"next", "get_key"}, {}},
+        OfferCase{"PrivateNestedEnum",
+                  "namespace N { class P { enum State { EOF, BEGIN }\n void m () {\n State.$0\n} } }",
+                  {"EOF", "BEGIN"}, {".new"}},
         OfferCase{"ErrorDomainName",
                   "namespace N { class K { void m () {\n GLib.IOError.$0\n} } }",
                   {"FAILED", "NOT_FOUND"}, {"message"}},
@@ -231,6 +255,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {"count", "bump", "ref_sink"}, {}},
         OfferCase{"NothingInAComment",
                   "namespace N { class K { int counter; void m () {\n // co$0\n} } }",
+                  {}, {"counter"}}),
+    name_of_case);
+
+// Receivers read from the buffer: casts, creation, literals, calls on the way.
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, Offers,
+    ::testing::Values(
+        OfferCase{"Cast", "//- shop.vala\n" + std::string(shop) +
+                              "//- user.vala\nclass User { void m (GLib.Object o) {\n ((Shop.Item) o).$0\n} }",
+                  {"price", "sell"}, {"cheapest"}},
+        OfferCase{"As", "//- shop.vala\n" + std::string(shop) +
+                            "//- user.vala\nclass User { void m (GLib.Object o) {\n (o as Shop.Item).$0\n} }",
+                  {"price", "sell"}, {"cheapest"}},
+        OfferCase{"New", "//- shop.vala\n" + std::string(shop) +
+                             "//- user.vala\nclass User { void m () {\n new Shop.Item ().$0\n} }",
+                  {"price"}, {"cheapest"}},
+        OfferCase{"StaticCallThenMember",
+                  "//- shop.vala\n" + std::string(shop) +
+                      "//- user.vala\nclass User { void m () {\n Shop.Item.cheapest ().pr$0\n} }",
+                  {"price"}, {"cheapest", "sell"}},
+        OfferCase{"StringLiteral", "namespace N { class K { void m () {\n \"text\".$0\n} } }",
+                  {"up", "length"}, {}},
+        OfferCase{"NumberIsNoReceiver", "namespace N { class K { int counter; void m () {\n 1.$0\n} } }",
                   {}, {"counter"}}),
     name_of_case);
 
@@ -393,9 +440,15 @@ Engine &engine(bool extended) {
     return *e;
 }
 
-// Completes at `$0` of `source` (one file) in an engine, the model holding the file as it
-// was before the cursor's line was typed.
-Strings engine_names(bool extended, const std::string &source) {
+// What an engine answers at `$0` of `source` (one file), the model holding the file as it
+// was before the cursor's line was typed: the candidates, and whether the variable at the
+// start of the cursor's line has a bound type in the model.
+struct EngineAnswer {
+    Strings names;
+    bool variable_bound = false;
+};
+
+EngineAnswer engine_answer(bool extended, const std::string &source) {
     Engine &e = engine(extended);
     gchar *made = g_dir_make_tmp("completion-XXXXXX", nullptr);
     std::string dir = made;
@@ -412,14 +465,19 @@ Strings engine_names(bool extended, const std::string &source) {
     held.erase(start, end - start);
     g_file_set_contents(path.c_str(), held.c_str(), -1, nullptr);
     e.queue(path, held);
-    Strings out;
+    EngineAnswer out;
     {
         CompletionPtr c(sorvane_code_dom_complete(e.dom(), nullptr, path.c_str(), buffer.c_str(),
                                                   line, column));
         GPtrArray *all = sorvane_completion_get_candidates(c.get());
         for (guint i = 0; i < all->len; ++i)
-            out.push_back(sorvane_completion_candidate_get_name(
+            out.names.push_back(sorvane_completion_candidate_get_name(
                 static_cast<SorvaneCompletionCandidate *>(all->pdata[i])));
+        int first = static_cast<int>(buffer.find_first_not_of(' ', start) - start);
+        CandidatePtr v(sorvane_code_dom_identify(e.dom(), nullptr, path.c_str(), buffer.c_str(),
+                                                 line, first));
+        SorvaneDataType *type = v ? sorvane_completion_candidate_get_data_type(v.get()) : nullptr;
+        out.variable_bound = type && sorvane_data_type_get_symbol(type);
     }
     e.remove(path);
     g_remove(path.c_str());
@@ -430,15 +488,25 @@ Strings engine_names(bool extended, const std::string &source) {
 struct InferenceCase {
     const char *what;
     const char *source;
-    const char *expected;  // offered with extended inference, not without
+    const char *expected;  // offered with extended inference
+    // Without it, the completion layer follows the recorded text itself, so the name is
+    // offered all the same; only the model's binding of the variable differs.
+    bool layer_follows = false;
 };
 
 class ExtendedInference : public ::testing::TestWithParam<InferenceCase> {};
 
-TEST_P(ExtendedInference, OffersOnlyWhenSwitchedOn) {
+TEST_P(ExtendedInference, RecordedOnlyWhenSwitchedOn) {
     const InferenceCase &c = GetParam();
-    EXPECT_TRUE(has(engine_names(true, c.source), c.expected)) << "switched on";
-    EXPECT_FALSE(has(engine_names(false, c.source), c.expected)) << "switched off";
+    EngineAnswer on = engine_answer(true, c.source);
+    EXPECT_TRUE(has(on.names, c.expected)) << "switched on";
+    EngineAnswer off = engine_answer(false, c.source);
+    if (c.layer_follows) {
+        EXPECT_TRUE(on.variable_bound);
+        EXPECT_FALSE(off.variable_bound);
+    } else {
+        EXPECT_FALSE(has(off.names, c.expected)) << "switched off";
+    }
 }
 
 // The types the cases share.
@@ -461,11 +529,15 @@ INSTANTIATE_TEST_SUITE_P(
         InferenceCase{"FirstSegmentInAnEnclosingScope",
                       NODES "class K { void m () { var sw = new Switch (); if (sw != null) {"
                             " var e = sw.expression;\n e.$0\n} } } }",
-                      "label"},
+                      "label", true},
         InferenceCase{"SetterValueMembers",
                       NODES "class K { private Switch _c; public Switch current { get { return _c; }"
                             " set {\n value.$0\n} } } }",
                       "size"},
+        InferenceCase{"StaticPropertyAfterTheTypeName",
+                      NODES "class K { static Switch _e; public static Switch empty { get { return _e; } }"
+                            " void m () {\n K.$0\n} } }",
+                      "empty"},
         InferenceCase{"SetterValueInScope",
                       NODES "class K { private Switch _c; public Switch current { get { return _c; }"
                             " set {\n val$0\n} } } }",

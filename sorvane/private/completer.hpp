@@ -40,6 +40,7 @@ struct Candidate {
     std::string description;          // set for candidates without a symbol
     int group = GROUP_NAMESPACE;
     int rank = 0;                     // filled by the ranking
+    int uses = 0;                     // how often the buffer names it near the cursor
 };
 
 // ---- the two result classes -------------------------------------------------------------
@@ -61,8 +62,12 @@ struct CursorContext {
     // removed ("a.b ().c [i]" is a, b, c), each marked when it was indexed.
     std::vector<std::string> path;
     std::vector<bool> indexed;
+    // The first type_segments names of the path name a type, and what follows is a
+    // value of it: a cast, `new T ()`, a string literal. 0: nothing of the kind.
+    size_t type_segments = 0;
     // The identifier around the cursor (for identify): the prefix and what follows it.
     std::string word;
+    size_t offset = 0;  // the cursor's byte offset in the text
     // The cursor is in a line comment or a string or character literal: nothing fits.
     bool in_comment_or_literal = false;
 };
@@ -105,9 +110,11 @@ bool identify(const Query &q, const CursorContext &cursor, Candidate &out) noexc
 
 // ---- ranking -----------------------------------------------------------------------------
 
-// Keeps the candidates matching `prefix` (without regard to case), drops duplicate names
-// (the better-ranked one stays), sets the ranks and sorts best first.
-void rank(std::vector<Candidate> &candidates, std::string_view prefix) noexcept;
+// Drops duplicate names (the better-ranked one stays), sets the ranks and sorts best
+// first. Within a rank, names the buffer uses near the cursor come first, the most used
+// first, then the others by name. `text` is the buffer, `cursor` a byte offset in it.
+void rank(std::vector<Candidate> &candidates, std::string_view prefix, std::string_view text,
+          size_t cursor) noexcept;
 
 } // namespace completer
 } // namespace sorvane
