@@ -252,7 +252,6 @@ CursorContext read_cursor(std::string_view text, int line, int column) noexcept 
     std::string_view line_text = text.substr(line_start, line_end - line_start);
     size_t offset = byte_offset(line_text, std::max(column, 0));
     size_t cursor = line_start + offset;
-    out.offset = cursor;
 
     size_t start = cursor;
     while (start > line_start && is_identifier_byte(text[start - 1])) --start;

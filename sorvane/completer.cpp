@@ -119,7 +119,7 @@ SorvaneCompletion *sorvane_code_dom_complete(SorvaneCodeDom *self, SorvaneQueryO
             gather_members(p.query, p.cursor, candidates);
         else
             gather_scope(p.query, candidates);
-        rank(candidates, p.cursor.prefix, p.text.view, p.cursor.offset);
+        rank(candidates, p.cursor.prefix);
     }
     GPtrArray *array = g_ptr_array_new_full(static_cast<guint>(candidates.size()), g_object_unref);
     for (Candidate &c : candidates) g_ptr_array_add(array, candidate_new(std::move(c)));
@@ -141,6 +141,6 @@ SorvaneCompletionCandidate *sorvane_code_dom_identify(SorvaneCodeDom *self,
     if (!p.ready || !identify(p.query, p.cursor, found)) return nullptr;
     std::vector<Candidate> one;
     one.push_back(std::move(found));
-    rank(one, one[0].name, {}, 0);
+    rank(one, one[0].name);
     return candidate_new(std::move(one[0]));
 }

@@ -40,7 +40,6 @@ struct Candidate {
     std::string description;          // set for candidates without a symbol
     int group = GROUP_NAMESPACE;
     int rank = 0;                     // filled by the ranking
-    int uses = 0;                     // how often the buffer names it near the cursor
 };
 
 // ---- the two result classes -------------------------------------------------------------
@@ -67,7 +66,6 @@ struct CursorContext {
     size_t type_segments = 0;
     // The identifier around the cursor (for identify): the prefix and what follows it.
     std::string word;
-    size_t offset = 0;  // the cursor's byte offset in the text
     // The cursor is in a line comment or a string or character literal: nothing fits.
     bool in_comment_or_literal = false;
 };
@@ -111,10 +109,8 @@ bool identify(const Query &q, const CursorContext &cursor, Candidate &out) noexc
 // ---- ranking -----------------------------------------------------------------------------
 
 // Drops duplicate names (the better-ranked one stays), sets the ranks and sorts best
-// first. Within a rank, names the buffer uses near the cursor come first, the most used
-// first, then the others by name. `text` is the buffer, `cursor` a byte offset in it.
-void rank(std::vector<Candidate> &candidates, std::string_view prefix, std::string_view text,
-          size_t cursor) noexcept;
+// first, by name within a rank.
+void rank(std::vector<Candidate> &candidates, std::string_view prefix) noexcept;
 
 } // namespace completer
 } // namespace sorvane
