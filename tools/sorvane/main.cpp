@@ -49,8 +49,9 @@ void print_usage(FILE *stream) {
     for (const Command &command : commands)
         std::fprintf(stream, "  %-9s %-14s %s\n", command.name, command.parameters, command.summary);
     std::fputs("\nOptions:\n"
-               "  -h, --help      Show this help; 'sorvane COMMAND --help' shows a command's\n"
-               "  --version       Print the version\n",
+               "  -h, --help      Show this help\n"
+               "  --version       Print the version\n"
+               "\n'sorvane COMMAND --help' (or 'sorvane help COMMAND') shows a command's options.\n",
                stream);
 }
 
