@@ -94,7 +94,7 @@ namespace Sorvane {
 		/* The binding files of pkg's dependencies, found recursively, then its own. */
 		public static Vala.List<string> get_package_paths (string pkg, Vala.CodeContext? context = null, string[]? vapi_dirs = null);
 		[CCode (array_length = false, array_null_terminated = true)]
-		public static string[] get_package_paths_strv (string pkg, [CCode (array_length = false, array_null_terminated = true)] string[]? vapi_dirs = null);
+		public static string[] get_package_paths_strv (string pkg, [CCode (array_length = false, array_null_terminated = true, type = "const gchar* const*")] string[]? vapi_dirs = null);
 		public static string unescape_xml_string (string text);
 		public static string binary_operator_to_string (Vala.BinaryOperator op);
 		public static string unary_operator_to_string (Vala.UnaryOperator op);
@@ -485,7 +485,7 @@ namespace Sorvane {
 		public void queue_sourcefile (string path, string? content = null, bool is_vapi = false, bool is_glib = false);
 		public void queue_sourcefiles (Vala.List<string> paths, string? content = null, bool is_vapi = false, bool is_glib = false);
 		public bool queue_sources (Vala.List<Sorvane.SourceItem> sources, bool no_update_check = false);
-		public void queue_sourcefiles_strv ([CCode (array_length = false, array_null_terminated = true)] string[] paths, string? content = null, bool is_vapi = false, bool is_glib = false);
+		public void queue_sourcefiles_strv ([CCode (array_length = false, array_null_terminated = true, type = "const gchar* const*")] string[] paths, string? content = null, bool is_vapi = false, bool is_glib = false);
 		public bool queue_sources_array (GLib.GenericArray<Sorvane.SourceItem> sources, bool no_update_check = false);
 		public void remove_source_filename (string source_path);
 		/* Seconds spent since creation: parsing, merging, resolving. */
