@@ -53,6 +53,12 @@ GVariant *capabilities() {
                                      .put("change", 2) // incremental; a change without range replaces all
                                      .put("save", Object().put("includeText", false).end())
                                      .end())
+        .put("completionProvider", Object()
+                                       .put("triggerCharacters", Array().add(".").end())
+                                       .put("resolveProvider", false)
+                                       .end())
+        .put("hoverProvider", true)
+        .put("definitionProvider", true)
         .put("documentSymbolProvider", true)
         .end();
 }

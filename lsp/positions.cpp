@@ -1,5 +1,10 @@
 #include "positions.hpp"
 
+#include <glib.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace lsp {
 
 int utf8_next(const char *p, const char *end, unsigned &cp) {
@@ -175,6 +180,54 @@ size_t TextIndex::offset(int n, int utf16) const {
         units += utf16_units(cp);
     }
     return size_t(p - text_.data());
+}
+
+} // namespace lsp
+
+namespace lsp {
+
+namespace {
+
+bool word_byte(char c) { return g_ascii_isalnum(c) || c == '_' || (static_cast<unsigned char>(c) & 0x80); }
+
+// The UTF-16 column of a byte offset within one line.
+int utf16_of_byte(std::string_view line, size_t byte) {
+    const char *p = line.data(), *end = p + std::min(byte, line.size());
+    int units = 0;
+    while (p < end) {
+        unsigned cp;
+        p += utf8_next(p, end, cp);
+        units += utf16_units(cp);
+    }
+    return units;
+}
+
+} // namespace
+
+bool find_word(const TextIndex &lines, int n, int from_utf16, const char *name, int &start, int &end) {
+    if (!name || !*name) return false;
+    std::string_view line = lines.line(n);
+    size_t from = lines.offset(n, from_utf16) - lines.offset(n, 0);
+    size_t len = std::strlen(name);
+    for (size_t at = line.find(name, from); at != std::string_view::npos; at = line.find(name, at + 1)) {
+        if ((at > 0 && word_byte(line[at - 1])) || (at + len < line.size() && word_byte(line[at + len]))) continue;
+        start = utf16_of_byte(line, at);
+        end = utf16_of_byte(line, at + len);
+        return true;
+    }
+    return false;
+}
+
+bool word_at(const TextIndex &lines, int n, int utf16, int &start, int &end) {
+    std::string_view line = lines.line(n);
+    size_t at = lines.offset(n, utf16) - lines.offset(n, 0);
+    size_t b = at, e = at;
+    while (b > 0 && word_byte(line[b - 1])) --b;
+    while (e < line.size() && word_byte(line[e])) ++e;
+    if (b == e) return false;
+    start = utf16_of_byte(line, b);
+    end = utf16_of_byte(line, e);
+    return true;
 }
 
 } // namespace lsp

@@ -43,3 +43,15 @@ private:
 int utf8_next(const char *p, const char *end, unsigned &code_point);
 
 } // namespace lsp
+
+namespace lsp {
+
+// Where the whole word `name` first stands on a line at or after a UTF-16 column:
+// its start and end in UTF-16 units. False when it does not.
+bool find_word(const TextIndex &lines, int line, int from_utf16, const char *name, int &start, int &end);
+
+// The identifier around a UTF-16 column (touching it from either side): its start and
+// end. False when there is none.
+bool word_at(const TextIndex &lines, int line, int utf16, int &start, int &end);
+
+} // namespace lsp

@@ -152,6 +152,9 @@ struct NotificationEntry {
 const RequestEntry requests[] = {
     {"initialize", handle_initialize},
     {"shutdown", handle_shutdown},
+    {"textDocument/completion", handle_completion},
+    {"textDocument/hover", handle_hover},
+    {"textDocument/definition", handle_definition},
     {"textDocument/documentSymbol", handle_document_symbol},
 };
 

@@ -18,6 +18,11 @@
 #include "positions.hpp"
 #include "private/ref.hpp"
 
+namespace sorvane {
+SORVANE_REF_TRAITS(SorvaneCompletion, g_object_ref, g_object_unref);
+SORVANE_REF_TRAITS(SorvaneCompletionCandidate, g_object_ref, g_object_unref);
+} // namespace sorvane
+
 namespace lsp {
 
 using sorvane::GStr;
@@ -189,6 +194,9 @@ void on_file_parsed_for_diagnostics(Server &s, const char *path, SorvaneParseRes
 void clear_diagnostics(Server &s, const std::string &path);
 
 // ---- one file per request family --------------------------------------------------
+void handle_completion(Server &s, GVariant *id, GVariant *params);
+void handle_hover(Server &s, GVariant *id, GVariant *params);
+void handle_definition(Server &s, GVariant *id, GVariant *params);
 void handle_document_symbol(Server &s, GVariant *id, GVariant *params);
 
 // Logs a line to standard error, prefixed with the program's name.

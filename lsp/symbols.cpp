@@ -109,7 +109,8 @@ std::string shown_name(SorvaneSymbol *symbol) {
 int size_of(ValaList *list) { return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0; }
 
 GVariant *tree(ValaList *items, const Text &text) {
-    Array out;
+    // In the order of the text, whatever order the model keeps its children in.
+    std::vector<std::pair<std::pair<int, int>, GVariant *>> entries;
     int n = size_of(items);
     for (int i = 0; i < n; ++i) {
         auto *item = static_cast<SorvaneResultItem *>(vala_list_get(items, i));
@@ -125,9 +126,16 @@ GVariant *tree(ValaList *items, const Text &text) {
                 .put("selectionRange", range(span.nl, span.nsc, span.nl, span.nec));
             if (detail) entry.put("detail", detail.get());
             entry.put("children", tree(children_of(item), text));
-            out.add(entry.end());
+            entries.push_back({{span.sl, span.sc}, g_variant_ref_sink(entry.end())});
         }
         sorvane_result_item_unref(item);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    Array out;
+    for (auto &[at, entry] : entries) {
+        out.add(entry);
+        g_variant_unref(entry);
     }
     return out.end();
 }

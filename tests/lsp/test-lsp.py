@@ -30,6 +30,10 @@ def uri(root, name):
     return "file://" + os.path.join(root, name)
 
 
+def utf16(text):
+    return len(text.encode("utf-16-le")) // 2
+
+
 def pos(line, character):
     return {"line": line, "character": character}
 
@@ -129,8 +133,9 @@ class Robustness(unittest.TestCase):
         self.alive()
 
 
-class Workspace(unittest.TestCase):
-    """One indexed server on a copy of the fixture project, shared by the request tests."""
+class Indexed:
+    """One indexed server on a copy of the fixture project, shared by the tests of a
+    class."""
 
     @classmethod
     def setUpClass(cls):
@@ -145,6 +150,58 @@ class Workspace(unittest.TestCase):
         cls.s.notify("exit")
         assert cls.s.proc.wait(10) == 0
         shutil.rmtree(os.path.dirname(cls.root))
+
+    def lines(self, name):
+        with open(os.path.join(self.root, name), encoding="utf-8") as f:
+            return f.read().split("\n")
+
+    def open(self, name, text=None):
+        text = text if text is not None else "\n".join(self.lines(name))
+        self.s.notify("textDocument/didOpen", {"textDocument": {"uri": uri(self.root, name), "languageId": "vala",
+                                                                 "version": 1, "text": text}})
+        return text
+
+    def close(self, name):
+        self.s.notify("textDocument/didClose", {"textDocument": {"uri": uri(self.root, name)}})
+
+    def at(self, method, name, line, character):
+        return self.s.request(method, {"textDocument": {"uri": uri(self.root, name)},
+                                       "position": pos(line, character)})["result"]
+
+
+
+class Workspace(Indexed, unittest.TestCase):
+    def test_hover_and_definition(self):
+        main = self.lines("src/main.vala")
+        book = self.lines("src/book.vala")
+        describe = main[5].index("describe") + 2
+        hover = self.at("textDocument/hover", "src/main.vala", 5, describe)
+        self.assertEqual(hover["contents"]["kind"], "markdown")
+        self.assertTrue(hover["contents"]["value"].startswith("```vala\npublic string describe ()\n```"))
+        self.assertEqual(hover["range"], {"start": pos(5, main[5].index("describe")),
+                                          "end": pos(5, main[5].index("describe") + 8)})
+        self.assertIsNone(self.at("textDocument/hover", "src/main.vala", 1, 0))  # a blank line
+        cases = [
+            # (line, column in main.vala, file, line, name it points at)
+            (3, main[3].index("Book") + 1, "src/book.vala", 1, "Book"),      # a type name
+            (4, main[4].index("book") + 1, "src/main.vala", 3, "book"),      # a local
+            (5, describe, "src/book.vala", 10, "describe"),                    # a member after a dot
+            (4, main[4].index("pages") + 1, "src/book.vala", 3, "pages"),
+        ]
+        for line, column, file, target, name in cases:
+            with self.subTest(name=name, line=line):
+                where = self.at("textDocument/definition", "src/main.vala", line, column)
+                text = (book if file == "src/book.vala" else main)[target]
+                start = utf16(text[:text.index(name)])
+                self.assertEqual(where, {"uri": uri(self.root, file),
+                                         "range": {"start": pos(target, start), "end": pos(target, start + utf16(name))}})
+
+    def test_positions_past_the_end_are_clamped(self):
+        self.assertIsInstance(self.at("textDocument/completion", "src/main.vala", 400, 3)["items"], list)
+        self.assertIsInstance(self.at("textDocument/completion", "src/main.vala", 0, 999)["items"], list)
+        reply = self.s.request("textDocument/hover", {"textDocument": {"uri": uri(self.root, "src/main.vala")},
+                                                      "position": pos(-1, 0)})
+        self.assertEqual(reply["error"]["code"], -32602)
 
     def test_indexing_reports_progress(self):
         kinds = [n["params"]["value"]["kind"] for n in self.s.notifications if n["method"] == "$/progress"]
@@ -167,15 +224,21 @@ class Workspace(unittest.TestCase):
         shelf = top[0]
         self.assertEqual(shelf["kind"], 3)
         self.assertEqual(shelf["range"]["start"], pos(0, 0))
-        self.assertEqual(shelf["range"]["end"]["line"], 18)
+        self.assertEqual(shelf["range"]["end"]["line"], 19)
+        self.assertEqual([c["name"] for c in shelf["children"]], ["Book", "Genre"])
         names = {c["name"]: c for c in shelf["children"]}
-        self.assertEqual(sorted(names), ["Book", "Genre"])
         book = names["Book"]
         self.assertEqual(book["kind"], 5)
         self.assertEqual(book["selectionRange"], {"start": pos(1, 17), "end": pos(1, 21)})
         self.assertEqual(book["detail"], "public Book : GLib.Object")
-        members = {c["name"]: c["kind"] for c in book["children"]}
-        self.assertEqual(members, {"title": 7, "pages": 8, "Book": 9, "describe": 6})
+        members = [(c["name"], c["kind"]) for c in book["children"]]
+        self.assertEqual(members, [("title", 7), ("pages", 8), ("MARK", 14), ("LIMIT", 14),
+                                   ("Book", 9), ("describe", 6)])
+        # LIMIT stands after a string of non-ASCII characters, one of them outside the
+        # BMP: libvala counts the literal in characters, the protocol in UTF-16 units.
+        line = self.lines("src/book.vala")[4]
+        limit = [c for c in book["children"] if c["name"] == "LIMIT"][0]
+        self.assertEqual(limit["selectionRange"]["start"], pos(4, utf16(line[:line.index("LIMIT")])))
         self.assertEqual([c["name"] for c in names["Genre"]["children"]], ["NOVEL", "POETRY"])
         # Every child lies inside its parent's range.
         def inside(child, parent):
@@ -204,6 +267,72 @@ class Workspace(unittest.TestCase):
         s.request("shutdown")
         s.notify("exit")
         self.assertEqual(s.proc.wait(10), 0)
+
+
+class Editing(Indexed, unittest.TestCase):
+    """Edits documents, so it gets a server of its own: the others read a model that
+    does not change under them."""
+
+    def test_completion_after_a_dot_reads_the_current_text(self):
+        self.open("src/main.vala")
+        # Typed just now, after a string with non-ASCII characters (one outside the BMP);
+        # the model has not seen this text and does not need to.
+        typed = '    print ("Été 🎉"); book.'
+        self.s.notify("textDocument/didChange", {"textDocument": {"uri": uri(self.root, "src/main.vala"), "version": 2},
+                                                 "contentChanges": [{"range": {"start": pos(5, 0), "end": pos(5, 0)},
+                                                                     "text": typed + "\n"}]})
+        end = utf16(typed)
+        items = self.at("textDocument/completion", "src/main.vala", 5, end)["items"]
+        by_label = {i["label"]: i for i in items}
+        self.assertEqual([i["label"] for i in items[:3]], ["describe", "pages", "title"])
+        self.assertEqual(by_label["describe"]["kind"], 2)
+        self.assertEqual(by_label["pages"]["kind"], 5)
+        self.assertEqual(by_label["title"]["kind"], 10)
+        self.assertEqual(by_label["describe"]["detail"], "public string describe ()")
+        self.assertIn("bind_property", by_label)  # inherited from GLib.Object
+        self.assertEqual(by_label["pages"]["textEdit"], {"range": {"start": pos(5, end), "end": pos(5, end)},
+                                                         "newText": "pages"})
+        self.assertEqual(sorted(items, key=lambda i: i["sortText"]), items)
+        # A typed prefix is what the edit replaces.
+        self.s.notify("textDocument/didChange", {"textDocument": {"uri": uri(self.root, "src/main.vala"), "version": 3},
+                                                 "contentChanges": [{"range": {"start": pos(5, end), "end": pos(5, end)},
+                                                                     "text": "pa"}]})
+        items = self.at("textDocument/completion", "src/main.vala", 5, end + 2)["items"]
+        self.assertEqual(items[0]["label"], "pages")
+        self.assertEqual(items[0]["textEdit"]["range"], {"start": pos(5, end), "end": pos(5, end + 2)})
+        self.close("src/main.vala")
+
+
+    def test_files_changed_on_disk_are_followed(self):
+        # A buffer that exists only in the editor asks what Shelf holds.
+        probe = "void probe () {\n    Shelf.\n}\n"
+        self.open("src/probe.vala", probe)
+
+        def shelf_members():
+            return {i["label"] for i in self.at("textDocument/completion", "src/probe.vala", 1, 10)["items"]}
+
+        def eventually(condition, what):
+            deadline = time.time() + 20
+            while time.time() < deadline:
+                if condition():
+                    return
+                time.sleep(0.1)
+            self.fail(what)
+
+        eventually(lambda: "Book" in shelf_members(), "Shelf's members never offered")
+        self.assertNotIn("Lamp", shelf_members())
+        lamp = os.path.join(self.root, "src", "lamp.vala")
+        with open(lamp, "w", encoding="utf-8") as f:
+            f.write("namespace Shelf { public class Lamp : Object { public int watts; } }\n")
+        eventually(lambda: "Lamp" in shelf_members(), "a file created on disk never reached the model")
+        os.unlink(lamp)
+        eventually(lambda: "Lamp" not in shelf_members(), "a file deleted on disk stayed in the model")
+        # A file in a build folder is not the project's.
+        with open(os.path.join(self.root, "build", "late.vala"), "w", encoding="utf-8") as f:
+            f.write("namespace Shelf { public class Late {} }\n")
+        time.sleep(1)
+        self.assertNotIn("Late", shelf_members())
+        self.close("src/probe.vala")
 
 
 class Diagnostics(unittest.TestCase):
