@@ -71,11 +71,14 @@ check "index a package with its dependencies" "indexed 4 files" \
 
 # ---- complete: line and column count from 1, the column in characters
 names() { cut -d' ' -f1 | head -n "$1" | paste -sd ' '; }
+# The members of Notes.Shelf found among the candidates, in a fixed order: the ranking
+# is the completion layer's business, not the tool's.
+own_members() { cut -d' ' -f1 | grep -xE 'add|added|first|foreach|get|size' | sort | paste -sd ' '; }
 # main.vala line 9 is "    shelf.add (note);": column 11 is right after the dot.
 out=$("$tool" complete --project notes notes/main.vala 9:11 2>"$scratch/err"); status=$?
 check "complete status" 0 "$status"
-check "complete: the generic container's own members first" "add added first foreach get size" \
-  "$(names 6 <<<"$out")"
+check "complete: the generic container's own members" "add added first foreach get size" \
+  "$(own_members <<<"$out")"
 check "complete: then what it inherits" 1 "$(grep -cE '^notify +signal ' <<<"$out")"
 check "complete prints nothing on stderr" "" "$(cat "$scratch/err")"
 check "complete before the dot: the prefix" "shelf" "$("$tool" complete --project notes notes/main.vala 9:10 2>/dev/null | names 1)"
@@ -87,22 +90,22 @@ check "complete in scope" "args first note shelf store" \
 # The buffer's path is spelled otherwise than FILE's: both name one file.
 out=$(sed '10a\    shelf.' notes/main.vala |
   "$tool" complete --project notes --buffer "$examples/notes/../notes/main.vala=-" notes/main.vala 11:11 2>"$scratch/err")
-check "complete on a buffer being typed" "add added first foreach get size" "$(names 6 <<<"$out")"
+check "complete on a buffer being typed" "add added first foreach get size" "$(own_members <<<"$out")"
 check "complete on a buffer: nothing on stderr" "" "$(cat "$scratch/err")"
 # Columns count characters: the line holds 23 characters in 24 bytes.
 printf 'int main () {\n    var shelf = new Notes.Shelf<Notes.Note> ();\n    print ("\xc3\xa9"); shelf.\n}\n' >"$scratch/typed.vala"
-check "complete after a multi-byte character" "add" \
-  "$("$tool" complete --project notes --buffer "notes/main.vala=$scratch/typed.vala" notes/main.vala 3:24 2>/dev/null | names 1)"
+check "complete after a multi-byte character" "add added first foreach get size" \
+  "$("$tool" complete --project notes --buffer "notes/main.vala=$scratch/typed.vala" notes/main.vala 3:24 2>/dev/null | own_members)"
 "$tool" complete --project notes --buffer "notes/main.vala=$scratch/typed.vala" notes/main.vala 3:25 >/dev/null 2>&1
 check "complete one column past a multi-byte line's end" 2 "$?"
 
-check "complete in a file that exists only as a buffer" "add" \
-  "$("$tool" complete --project notes --buffer "notes/unsaved.vala=$scratch/typed.vala" notes/unsaved.vala 3:24 2>/dev/null | names 1)"
+check "complete in a file that exists only as a buffer" "add added first foreach get size" \
+  "$("$tool" complete --project notes --buffer "notes/unsaved.vala=$scratch/typed.vala" notes/unsaved.vala 3:24 2>/dev/null | own_members)"
 
 check "complete --json" "add method notes/shelf.vala 13 True|description file info kind line name" \
   "$("$tool" complete --json --project notes notes/main.vala 9:11 2>/dev/null | json '
-first = data[0]
-print(first["name"], first["kind"], first["file"], first["line"], first["info"] is None or isinstance(first["info"], str))
+add = next(c for c in data if c["name"] == "add")
+print(add["name"], add["kind"], add["file"], add["line"], add["info"] is None or isinstance(add["info"], str))
 print(" ".join(sorted({k for c in data for k in c})))' | paste -sd '|')"
 printf 'void f () {\n    nosuch.\n}\n' >"$scratch/unknown.vala"
 check "complete --json with nothing to offer" "[]" \
