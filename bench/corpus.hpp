@@ -50,6 +50,8 @@ inline Project project(const std::string &name) {
     std::sort(p.files.begin(), p.files.end());
     if (name == "vala-compiler") p.packages = {"gmodule-2.0"};
     else if (name == "valadoc") p.packages = {"gio-2.0", "gmodule-2.0", "libvala-0.56"};
+    // The Genie programs are built against gio too (one raises GLib.IOError).
+    else if (name == "genie") p.packages = {"gio-2.0"};
     return p;
 }
 
@@ -106,11 +108,9 @@ struct Engine {
         vala_iterable_unref(paths);
     }
 
-    // Loads a whole project as an editor opening it would, and waits for "end-parsing".
-    void load(const Project &p) {
-        std::vector<std::string> sources, bindings;
-        for (const std::string &f : p.files)
-            (g_str_has_suffix(f.c_str(), ".vapi") ? bindings : sources).push_back(f);
+    // The binding files of the project's packages.
+    static std::vector<std::string> package_files(const Project &p) {
+        std::vector<std::string> bindings;
         for (const std::string &pkg : p.packages) {
             // The versioned directory holds GLib's bindings, the plain one libvala's own.
             for (const char *dir : {"/usr/share/vala-0.56/vapi/", "/usr/share/vala/vapi/"}) {
@@ -121,6 +121,14 @@ struct Engine {
                 }
             }
         }
+        return bindings;
+    }
+
+    // Loads a whole project as an editor opening it would, and waits for "end-parsing".
+    void load(const Project &p) {
+        std::vector<std::string> sources, bindings = package_files(p);
+        for (const std::string &f : p.files)
+            (g_str_has_suffix(f.c_str(), ".vapi") ? bindings : sources).push_back(f);
         queue_files(bindings, true);
         queue_files(sources, false);
         wait();

@@ -193,6 +193,7 @@ struct Figures {
     size_t member = 0, member_found = 0, scope = 0, scope_found = 0, scope_top5 = 0, scope_top5_buffer = 0;
     std::vector<double> ms;
     std::vector<std::string> misses;
+    std::vector<std::pair<double, std::string>> slowest; // the calls that took longest
 };
 
 std::string relative(const std::string &path) {
@@ -222,6 +223,10 @@ void run_sites(Engine &engine, const std::vector<const Site *> &sites, size_t gr
             const Site &s = *sp;
             Outcome o = ask(engine.dom(), s);
             f.ms.push_back(o.ms);
+            f.slowest.emplace_back(o.ms, relative(s.path) + ":" + std::to_string(s.line + 1) + ":" +
+                                             std::to_string(s.column + 1) + "  " + (s.member ? "member " : "scope ") +
+                                             (s.member ? s.access->receiver + "." : "") + s.access->name + "  " +
+                                             std::to_string(o.candidates) + " candidates");
             (s.member ? f.member : f.scope)++;
             if (o.found) (s.member ? f.member_found : f.scope_found)++;
             if (!s.member && o.found && o.rank < 5) f.scope_top5++;
@@ -249,7 +254,9 @@ void run_sites(Engine &engine, const std::vector<const Site *> &sites, size_t gr
 // The Genie corpus is a set of programs, each its own file, several declaring the same
 // names: each program is opened alone (queued from disk, its sites asked, then removed),
 // in one engine that keeps the glib bindings loaded.
-void run_standalone(Engine &engine, const std::vector<Site> &sites, size_t group_size, bool remerge, Figures &f) {
+void run_standalone(Engine &engine, const Project &p, const std::vector<Site> &sites, size_t group_size, bool remerge,
+                    Figures &f) {
+    engine.queue_files(Engine::package_files(p), true);
     std::map<std::string, std::vector<const Site *>> by_file;
     for (const Site &s : sites) by_file[s.path].push_back(&s);
     for (auto &[path, file_sites] : by_file) {
@@ -347,7 +354,7 @@ int main(int argc, char **argv) {
             double t1 = now_ms();
             Figures f;
             if (standalone) {
-                run_standalone(engine, sites, group, pass == 2, f);
+                run_standalone(engine, p, sites, group, pass == 2, f);
             } else {
                 std::vector<const Site *> all;
                 for (const Site &s : sites) all.push_back(&s);
@@ -359,6 +366,10 @@ int main(int argc, char **argv) {
                 fprintf(misses, "## %s, %s: %zu misses (a scope site ranked past 5 counts here too)\n\n",
                         name.c_str(), label, f.misses.size());
                 for (size_t i = 0; i < f.misses.size() && i < show; ++i) fprintf(misses, "%s\n", f.misses[i].c_str());
+                std::sort(f.slowest.rbegin(), f.slowest.rend());
+                fprintf(misses, "\nslowest calls:\n");
+                for (size_t i = 0; i < f.slowest.size() && i < 10; ++i)
+                    fprintf(misses, "%7.2f ms  %s\n", f.slowest[i].first, f.slowest[i].second.c_str());
                 fprintf(misses, "\n");
             }
         }
