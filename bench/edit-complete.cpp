@@ -4,7 +4,7 @@
 // cursor. Then the file's own text is queued again (the user typed the name back).
 //
 //   bench-edit-complete [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N]
-//                       [--pass on|off|remerge]
+//                       [--pass on|off|remerge] [--repeat N]
 //
 // Sites: member sites are a name after `recv.` with a plain identifier receiver, cut
 // whole; scope sites are a bare name in a method body, cut after its first two letters.
@@ -205,6 +205,8 @@ std::string relative(const std::string &path) {
 // batch (after the previous group's files were given their own text back), so that one
 // wait for "end-parsing" serves the whole group. An edit inside a method body changes
 // nothing another file can see, so the sites of a group do not disturb each other.
+int repeat = 1;
+
 void run_sites(Engine &engine, const std::vector<const Site *> &sites, size_t group_size, Figures &f) {
     std::vector<const Site *> previous;
     for (size_t next = 0; next < sites.size() || !previous.empty();) {
@@ -222,6 +224,8 @@ void run_sites(Engine &engine, const std::vector<const Site *> &sites, size_t gr
         for (const Site *sp : group) {
             const Site &s = *sp;
             Outcome o = ask(engine.dom(), s);
+            // On a busy machine the fastest of a few identical calls is the call's own cost.
+            for (int r = 1; r < repeat; ++r) o.ms = std::min(o.ms, ask(engine.dom(), s).ms);
             f.ms.push_back(o.ms);
             f.slowest.emplace_back(o.ms, relative(s.path) + ":" + std::to_string(s.line + 1) + ":" +
                                              std::to_string(s.column + 1) + "  " + (s.member ? "member " : "scope ") +
@@ -298,6 +302,7 @@ int main(int argc, char **argv) {
         else if (a == "--misses" && i + 1 < argc) misses_path = argv[++i];
         else if (a == "--show" && i + 1 < argc) show = size_t(atoi(argv[++i]));
         else if (a == "--group" && i + 1 < argc) group = std::max(1, atoi(argv[++i]));
+        else if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, atoi(argv[++i]));
         else if (a == "--pass" && i + 1 < argc) {
             std::string v = argv[++i];
             only_pass = v == "on" ? 0 : v == "off" ? 1 : v == "remerge" ? 2 : -2;
@@ -307,7 +312,7 @@ int main(int argc, char **argv) {
             }
         }
         else {
-            fprintf(stderr, "usage: %s [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N] [--pass on|off|remerge]\n",
+            fprintf(stderr, "usage: %s [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N] [--pass on|off|remerge] [--repeat N]\n",
                     argv[0]);
             return 2;
         }
