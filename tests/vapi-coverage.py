@@ -7,7 +7,11 @@ call to nothing). The binding's C names are derived with valac's rules for the f
 binding uses: namespace and class prefixes, constructors, methods, property accessors,
 async methods, and the names its CCode attributes give.
 
-usage: vapi-coverage.py HEADER VAPI
+With the C that valac wrote for tests/vala/use-all.vala, it also checks that the program
+meets every name of the header, so that building it (with the warnings that show a wrong
+type) tests every declaration of the binding.
+
+usage: vapi-coverage.py HEADER VAPI [USE_ALL_C]
 """
 import re
 import sys
@@ -138,7 +142,15 @@ def main():
     if missing or unknown:
         print("A name added to or removed from sorvane/sorvane.h needs the same change in "
               "vapi/sorvane-1.0.vapi (see the classes there for the forms valac expects).")
-    return 1 if missing or unknown else 0
+    unused = []
+    if len(sys.argv) > 3:
+        c = open(sys.argv[3], encoding="utf-8").read()
+        unused = sorted(n for n in declared if not re.search(r"\b%s\b" % n, c))
+        for name in unused:
+            print("not used by tests/vala/use-all.vala: " + name)
+        if unused:
+            print("Use the binding's new member once in tests/vala/use-all.vala.")
+    return 1 if missing or unknown or unused else 0
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ void use_symbol (Sorvane.Symbol s, Sorvane.DataType t, Sorvane.SourceReference r
 	s.access = s.access;
 	s.binding = s.binding;
 	s.parent = s.parent;
+	Vala.List<Sorvane.Symbol>? children = s.children;
 	s.add_child (s);
 	s.remove_child (s);
 	s.static_child_count = s.static_child_count + s.static_child_count_field;
@@ -270,6 +271,189 @@ void log_through (string format, ...) {
 	Sorvane.Utils.log_message (null, format, va_list ());
 }
 
+/* Subclasses reach the construct functions. */
+class MySourceItem : Sorvane.SourceItem {
+	public MySourceItem () {
+		base ("x.vala", Sorvane.SourceType.AUTO);
+	}
+}
+class MySourceReference : Sorvane.SourceReference {
+	public MySourceReference () {
+		base ();
+	}
+}
+class MySourceFile : Sorvane.SourceFile {
+	public MySourceFile () {
+		base ("x.vala");
+	}
+}
+class MyDataType : Sorvane.DataType {
+	public MyDataType () {
+		base ("int", null);
+	}
+}
+class MyCodeDom : Sorvane.CodeDom {
+	public MyCodeDom () {
+		base ();
+	}
+}
+class MyQueryOptions : Sorvane.QueryOptions {
+	public MyQueryOptions () {
+		base ();
+	}
+}
+class MyQueryResult : Sorvane.QueryResult {
+	public MyQueryResult () {
+		base ();
+	}
+}
+class MyResultItem : Sorvane.ResultItem {
+	public MyResultItem () {
+		base ();
+	}
+}
+class MySymbolResolver : Sorvane.SymbolResolver {
+	public MySymbolResolver () {
+		base ();
+	}
+}
+class MyPredefinedSymbols : Sorvane.Utils.Symbols.PredefinedSymbols {
+	public MyPredefinedSymbols () {
+		base ();
+	}
+}
+class MySymbol : Sorvane.Symbol {
+	public MySymbol () {
+		base ("x", Sorvane.MemberType.CLASS);
+	}
+}
+class MyVoidType : Sorvane.VoidType {
+	public MyVoidType () {
+		base ();
+	}
+}
+class MyEllipsisType : Sorvane.EllipsisType {
+	public MyEllipsisType () {
+		base ();
+	}
+}
+class MyParser : Sorvane.Parser {
+	public MyParser () {
+		base ();
+	}
+}
+class MyParseResult : Sorvane.ParseResult {
+	public MyParseResult () {
+		base ();
+	}
+}
+class MyCompletionEngine : Sorvane.CompletionEngine {
+	public MyCompletionEngine () {
+		base ("x");
+	}
+}
+class MyAstDumper : Sorvane.AstDumper {
+	public MyAstDumper () {
+		base ();
+	}
+}
+class MyAstMerger : Sorvane.AstMerger {
+	public MyAstMerger () {
+		base (new Sorvane.CodeDom ());
+	}
+}
+class MyParserWithSource : Sorvane.Parser {
+	public MyParserWithSource (Sorvane.SourceItem item) {
+		base.with_source (item);
+	}
+}
+
+/* Properties of the fundamental types reach their param specs; values, the value functions. */
+class Holder : Object {
+	public Sorvane.SourceItem? p_sourceitem { get; set; }
+	public Sorvane.SourceReference? p_sourcereference { get; set; }
+	public Sorvane.SourceFile? p_sourcefile { get; set; }
+	public Sorvane.DataType? p_datatype { get; set; }
+	public Sorvane.CodeDom? p_codedom { get; set; }
+	public Sorvane.QueryOptions? p_queryoptions { get; set; }
+	public Sorvane.QueryResult? p_queryresult { get; set; }
+	public Sorvane.ResultItem? p_resultitem { get; set; }
+	public Sorvane.SymbolResolver? p_symbolresolver { get; set; }
+	public Sorvane.Utils.Symbols.PredefinedSymbols? p_predefinedsymbols { get; set; }
+}
+void use_values (Holder h) {
+	Value v_sourceitem = h.p_sourceitem;
+	unowned Sorvane.SourceItem? g_sourceitem = (Sorvane.SourceItem) v_sourceitem;
+	Sorvane.SourceItem? o_sourceitem = h.p_sourceitem;
+	Value t_sourceitem = (owned) o_sourceitem;
+	Value v_sourcereference = h.p_sourcereference;
+	unowned Sorvane.SourceReference? g_sourcereference = (Sorvane.SourceReference) v_sourcereference;
+	Sorvane.SourceReference? o_sourcereference = h.p_sourcereference;
+	Value t_sourcereference = (owned) o_sourcereference;
+	Value v_sourcefile = h.p_sourcefile;
+	unowned Sorvane.SourceFile? g_sourcefile = (Sorvane.SourceFile) v_sourcefile;
+	Sorvane.SourceFile? o_sourcefile = h.p_sourcefile;
+	Value t_sourcefile = (owned) o_sourcefile;
+	Value v_datatype = h.p_datatype;
+	unowned Sorvane.DataType? g_datatype = (Sorvane.DataType) v_datatype;
+	Sorvane.DataType? o_datatype = h.p_datatype;
+	Value t_datatype = (owned) o_datatype;
+	Value v_codedom = h.p_codedom;
+	unowned Sorvane.CodeDom? g_codedom = (Sorvane.CodeDom) v_codedom;
+	Sorvane.CodeDom? o_codedom = h.p_codedom;
+	Value t_codedom = (owned) o_codedom;
+	Value v_queryoptions = h.p_queryoptions;
+	unowned Sorvane.QueryOptions? g_queryoptions = (Sorvane.QueryOptions) v_queryoptions;
+	Sorvane.QueryOptions? o_queryoptions = h.p_queryoptions;
+	Value t_queryoptions = (owned) o_queryoptions;
+	Value v_queryresult = h.p_queryresult;
+	unowned Sorvane.QueryResult? g_queryresult = (Sorvane.QueryResult) v_queryresult;
+	Sorvane.QueryResult? o_queryresult = h.p_queryresult;
+	Value t_queryresult = (owned) o_queryresult;
+	Value v_resultitem = h.p_resultitem;
+	unowned Sorvane.ResultItem? g_resultitem = (Sorvane.ResultItem) v_resultitem;
+	Sorvane.ResultItem? o_resultitem = h.p_resultitem;
+	Value t_resultitem = (owned) o_resultitem;
+	Value v_symbolresolver = h.p_symbolresolver;
+	unowned Sorvane.SymbolResolver? g_symbolresolver = (Sorvane.SymbolResolver) v_symbolresolver;
+	Sorvane.SymbolResolver? o_symbolresolver = h.p_symbolresolver;
+	Value t_symbolresolver = (owned) o_symbolresolver;
+	Value v_predefinedsymbols = h.p_predefinedsymbols;
+	unowned Sorvane.Utils.Symbols.PredefinedSymbols? g_predefinedsymbols = (Sorvane.Utils.Symbols.PredefinedSymbols) v_predefinedsymbols;
+	Sorvane.Utils.Symbols.PredefinedSymbols? o_predefinedsymbols = h.p_predefinedsymbols;
+	Value t_predefinedsymbols = (owned) o_predefinedsymbols;
+}
+Type[] all_types () {
+	return { typeof (Sorvane.SourceItem),
+		typeof (Sorvane.SourceReference),
+		typeof (Sorvane.SourceFile),
+		typeof (Sorvane.DataType),
+		typeof (Sorvane.CodeDom),
+		typeof (Sorvane.QueryOptions),
+		typeof (Sorvane.QueryResult),
+		typeof (Sorvane.ResultItem),
+		typeof (Sorvane.SymbolResolver),
+		typeof (Sorvane.Utils.Symbols.PredefinedSymbols),
+		typeof (Sorvane.Symbol),
+		typeof (Sorvane.VoidType),
+		typeof (Sorvane.EllipsisType),
+		typeof (Sorvane.Parser),
+		typeof (Sorvane.ParseResult),
+		typeof (Sorvane.CompletionEngine),
+		typeof (Sorvane.AstDumper),
+		typeof (Sorvane.AstMerger),
+		typeof (Sorvane.Completion),
+		typeof (Sorvane.CompletionCandidate),
+		typeof (Sorvane.MemberType),
+		typeof (Sorvane.SymbolAccessibility),
+		typeof (Sorvane.MemberBinding),
+		typeof (Sorvane.CompareMode),
+		typeof (Sorvane.CaseSensitiveness),
+		typeof (Sorvane.LookupMode),
+		typeof (Sorvane.SourceType) };
+}
+
 int main () {
+	var engine = new Sorvane.CompletionEngine (null);
 	return 0;
 }
