@@ -321,6 +321,7 @@ bool walk_receiver(const Query &q, const CursorContext &cursor, Value &v) noexce
 struct Gatherer {
     const Query &q;
     std::vector<Candidate> &out;
+    bool after_new = false;  // `new T.`: creation methods only
 
     void add_symbol(SorvaneSymbol *s, int group) {
         if (!prefix_matches(name_of(s), q.prefix)) return;
@@ -367,7 +368,10 @@ struct Gatherer {
             // they carry.
             bool value = k == SORVANE_MEMBER_TYPE_ENUM_VALUE || k == SORVANE_MEMBER_TYPE_ERROR_CODE;
             if (!value && (sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
-            if (type_name) {
+            if (type_name && after_new) {
+                if (k != SORVANE_MEMBER_TYPE_CREATION_METHOD && !is_type(k)) continue;
+                if (k == SORVANE_MEMBER_TYPE_CREATION_METHOD && depth > 0) continue;
+            } else if (type_name) {
                 // A type's name leads to what needs no instance.
                 bool wanted = k == SORVANE_MEMBER_TYPE_CREATION_METHOD || is_type(k) ||
                               k == SORVANE_MEMBER_TYPE_ENUM_VALUE ||
@@ -425,7 +429,7 @@ void gather_members(const Query &q, const CursorContext &cursor,
                     std::vector<Candidate> &out) noexcept {
     Value v;
     if (!walk_receiver(q, cursor, v)) return;
-    Gatherer g{q, out};
+    Gatherer g{q, out, cursor.after_new};
     if (v.array) {
         g.array_members(v.variable);
         return;

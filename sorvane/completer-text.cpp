@@ -9,6 +9,7 @@
 #include "sorvane.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "private/completer.hpp"
 
@@ -21,21 +22,6 @@ bool is_identifier_byte(unsigned char c) noexcept {
 }
 
 bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The lines of a text, without their line breaks ("\r\n" counts as one).
-std::vector<std::string_view> split_lines(std::string_view text) noexcept {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 // The byte offset of a character column within a line; past its end, the end. A byte
 // that does not continue a UTF-8 sequence starts a character, so text that is not valid
@@ -214,10 +200,12 @@ void read_receiver(std::string_view text, size_t dot, CursorContext &out) noexce
         size_t k = back_over_space(text, first);
         if (k != std::string_view::npos && k >= 2 && text.substr(k - 2, 3) == "new" &&
             (k == 2 || !is_identifier_byte(text[k - 3]))) {
-            // new T (...) is a T: the type runs up to the called segment.
-            head_type = names.size();
+            // new T (...) is a T: the type runs up to the called segment. Without a call,
+            // `new T.` is being typed: a creation method's name follows.
+            head_type = 0;
             for (size_t c = 0; c < names.size(); ++c)
                 if (called[c]) head_type = names.size() - c;
+            out.after_new = head_type == 0;
             break;
         }
         if (k == std::string_view::npos || text[k] != '.') break;
@@ -281,36 +269,120 @@ CursorContext read_cursor(std::string_view text, int line, int column) noexcept 
     return out;
 }
 
+// The largest changed block (lines of one version times lines of the other) that is
+// aligned line by line; a larger one pairs its lines in order.
+constexpr long kMaxAlignment = 40000;
+
+// Line `n` of a text, without its line break.
+std::string_view line_of(std::string_view text, int n) noexcept {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        size_t next = text.find('\n', at);
+        if (next == std::string_view::npos) break;
+        at = next + 1;
+    }
+    size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 ModelPosition map_to_model(std::string_view current, const char *model_text, int line,
                            int column) noexcept {
-    std::vector<std::string_view> now = split_lines(current);
-    line = std::clamp(line, 0, static_cast<int>(now.size()) - 1);
-    size_t offset = byte_offset(now[line], std::max(column, 0));
-    if (!model_text || current == model_text) return {line, static_cast<int>(offset) + 1};
-
-    std::vector<std::string_view> held = split_lines(model_text);
-    int n = static_cast<int>(now.size()), m = static_cast<int>(held.size());
-    int head = 0;
-    while (head < n && head < m && now[head] == held[head]) ++head;
-    int tail = 0;
-    while (tail < n - head && tail < m - head && now[n - 1 - tail] == held[m - 1 - tail]) ++tail;
-
-    if (line < head) return {line, static_cast<int>(offset) + 1};
-    if (line >= n - tail) {
-        int mapped = line - (n - m);
-        return {mapped, static_cast<int>(offset) + 1};
+    // The cursor's line in the current text (a line past the end is the last one).
+    size_t line_start = 0;
+    int cursor_line = 0;
+    for (; cursor_line < line; ++cursor_line) {
+        size_t next = current.find('\n', line_start);
+        if (next == std::string_view::npos) break;
+        line_start = next + 1;
     }
-    // Inside the changed block: its lines pair up in order with the held block's; a line
-    // past the held block's end (typed since) sits at the end of the last line before it.
-    int k = line - head;
-    int held_block = m - tail - head;
-    if (k < held_block) {
-        std::string_view old = held[head + k];
-        return {head + k, static_cast<int>(std::min(offset, old.size())) + 1};
+    int offset = static_cast<int>(byte_offset(line_of(current.substr(line_start), 0), std::max(column, 0)));
+    if (!model_text) return {cursor_line, offset + 1};
+    std::string_view held = model_text;
+    if (held == current) return {cursor_line, offset + 1};
+
+    // What both versions share at the start and at the end, in whole lines; between them
+    // lies the changed block. Compared as bytes, so that no line is split or copied.
+    size_t limit = std::min(current.size(), held.size());
+    size_t same = static_cast<size_t>(
+        std::mismatch(current.begin(), current.begin() + limit, held.begin()).first - current.begin());
+    size_t head_end = same;  // the start of the line of the first difference
+    while (head_end > 0 && current[head_end - 1] != '\n') --head_end;
+    size_t back = 0;
+    size_t back_limit = limit - head_end;
+    while (back < back_limit && current[current.size() - 1 - back] == held[held.size() - 1 - back])
+        ++back;
+    // The shared end starts right after a line break.
+    while (back > 0 && current.size() - back > 0 && current[current.size() - back - 1] != '\n')
+        --back;
+    size_t now_end = current.size() - back, held_end = held.size() - back;
+
+    int head = static_cast<int>(std::count(current.begin(), current.begin() + head_end, '\n'));
+    if (cursor_line < head) return {cursor_line, offset + 1};
+    int now_block = static_cast<int>(std::count(current.begin() + head_end, current.begin() + now_end, '\n'));
+    int held_block = static_cast<int>(std::count(held.begin() + head_end, held.begin() + held_end, '\n'));
+    if (back > 0 && line_start >= now_end) return {cursor_line - now_block + held_block, offset + 1};
+
+    // Inside the changed block, the lines of the two versions are aligned by their longest
+    // common subsequence: a line the versions share maps to its counterpart; a changed line
+    // pairs in order with the held lines it replaced; a line typed since sits at the end of
+    // the last line before it.
+    auto lines_of = [](std::string_view block) {
+        std::vector<std::string_view> lines;
+        size_t at = 0;
+        while (at < block.size()) {
+            size_t end = block.find('\n', at);
+            if (end == std::string_view::npos) end = block.size();
+            lines.push_back(block.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    };
+    std::vector<std::string_view> a = lines_of(current.substr(head_end, now_end - head_end));
+    std::vector<std::string_view> b = lines_of(held.substr(head_end, held_end - head_end));
+    int k = cursor_line - head;
+    int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    // Where each line of the current block went: its held counterpart, or -1.
+    std::vector<int> match(n, -1);
+    if (static_cast<long>(n) * m <= kMaxAlignment) {
+        std::vector<std::uint16_t> lcs(static_cast<size_t>(n + 1) * (m + 1), 0);
+        auto at = [&](int i, int j) -> std::uint16_t & { return lcs[static_cast<size_t>(i) * (m + 1) + j]; };
+        for (int i = n - 1; i >= 0; --i)
+            for (int j = m - 1; j >= 0; --j)
+                at(i, j) = a[i] == b[j] ? std::uint16_t(at(i + 1, j + 1) + 1)
+                                        : std::max(at(i + 1, j), at(i, j + 1));
+        for (int i = 0, j = 0; i < n && j < m;) {
+            if (a[i] == b[j]) match[i++] = j++;
+            else if (at(i + 1, j) >= at(i, j + 1)) ++i;
+            else ++j;
+        }
     }
-    int anchor = held_block > 0 ? head + held_block - 1 : head - 1;
+    if (k < n && match[k] >= 0) return {head + match[k], offset + 1};
+    // The nearest shared lines around the cursor's line.
+    int before_now = -1, before_held = -1;
+    for (int i = std::min(k, n) - 1; i >= 0; --i)
+        if (match[i] >= 0) {
+            before_now = i;
+            before_held = match[i];
+            break;
+        }
+    int after_held = m;
+    for (int i = k + 1; i < n; ++i)
+        if (match[i] >= 0) {
+            after_held = match[i];
+            break;
+        }
+    int paired = before_held + (k - before_now);
+    if (paired < after_held && paired < m) {
+        std::string_view old = b[paired];
+        if (!old.empty() && old.back() == '\r') old.remove_suffix(1);
+        return {head + paired, static_cast<int>(std::min<size_t>(offset, old.size())) + 1};
+    }
+    int anchor = head + (after_held > 0 ? std::min(after_held, m) - 1 : -1);
+    if (paired >= after_held && before_held >= 0) anchor = head + before_held;
     if (anchor < 0) return {0, 1};
-    return {anchor, static_cast<int>(held[anchor].size()) + 1};
+    return {anchor, static_cast<int>(line_of(held, anchor).size()) + 1};
 }
 
 } // namespace sorvane::completer

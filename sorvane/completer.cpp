@@ -46,23 +46,52 @@ bool in_specialized_copy(SorvaneSymbol *s) noexcept {
     return false;
 }
 
-// The innermost symbol of the file whose span holds the position, as the position query
-// finds it, but never a specialized copy or an implicit ".new": those repeat the spans of
-// what the user wrote, without its scopes.
+bool within(SorvaneSymbol *inner, SorvaneSymbol *outer) noexcept {
+    for (SorvaneSymbol *s = inner; s; s = sorvane_symbol_get_parent(s))
+        if (s == outer) return true;
+    return false;
+}
+
+bool same_span(SorvaneSourceReference *a, SorvaneSourceReference *b) noexcept {
+    return sorvane_source_reference_contains_source_reference(a, b) &&
+           sorvane_source_reference_contains_source_reference(b, a);
+}
+
+// The implicit creation method libvala adds to a class repeats the class's span; an
+// explicit one (also named ".new") has a span of its own.
+bool is_implicit_creation_method(SorvaneSymbol *symbol, SorvaneSourceReference *reference,
+                                 SorvaneSourceFile *file) noexcept {
+    const char *name = sorvane_symbol_get_name(symbol);
+    if (!name || name[0] != '.') return false;
+    SorvaneSymbol *parent = sorvane_symbol_get_parent(symbol);
+    if (!parent) return true;
+    Ref<SorvaneSourceReference> own = adopt(sorvane_symbol_lookup_source_reference_sourcefile(parent, file));
+    return !own || same_span(own.get(), reference) ||
+           sorvane_source_reference_get_first_line(own.get()) ==
+               sorvane_source_reference_get_first_line(reference);
+}
+
+// The innermost symbol of the file whose span holds the position. Unlike the position
+// query, which keeps the first of two symbols with the same span, the inner one wins (a
+// class `Vala.K` spans the same lines as the namespace `Vala` the file declares with it);
+// and a specialized copy or an implicit creation method never answers: they repeat the
+// spans of what the user wrote, without its scopes.
 Ref<SorvaneSymbol> symbol_at(SorvaneSourceFile *file, int line, int column) noexcept {
     SorvaneSymbol *best = nullptr;
     Ref<SorvaneSourceReference> best_reference;
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(sorvane_source_file_get_symbols(file))) {
-        const char *name = sorvane_symbol_get_name(symbol);
-        if (name && name[0] == '.') continue;
         Ref<SorvaneSourceReference> reference =
             adopt(sorvane_symbol_lookup_source_reference_sourcefile(symbol, file));
         if (!reference) continue;
         if (!sorvane_source_reference_contains_position(reference.get(), line + 1, column)) continue;
-        if (best && !sorvane_source_reference_contains_source_reference(best_reference.get(),
-                                                                        reference.get()))
+        if (best) {
+            if (!sorvane_source_reference_contains_source_reference(best_reference.get(),
+                                                                    reference.get()))
+                continue;
+            if (same_span(best_reference.get(), reference.get()) && !within(symbol, best)) continue;
+        }
+        if (in_specialized_copy(symbol) || is_implicit_creation_method(symbol, reference.get(), file))
             continue;
-        if (in_specialized_copy(symbol)) continue;
         best = symbol;
         best_reference = std::move(reference);
     }

@@ -271,6 +271,17 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"New", "//- shop.vala\n" + std::string(shop) +
                              "//- user.vala\nclass User { void m () {\n new Shop.Item ().$0\n} }",
                   {"price"}, {"cheapest"}},
+        OfferCase{"NewTypeDotOffersCreationMethods",
+                  "//- shop.vala\n" + std::string(shop) +
+                      "//- user.vala\nclass User { void m () {\n var i = new Shop.Item.$0\n} }",
+                  {"named"}, {"cheapest", "price", "sell"}},
+        OfferCase{"ExplicitConstructorBody",
+                  "namespace N { class P { int count;\n public P (int start) {\n int local = start;\n"
+                  " $0\n }\n}\n}\n",
+                  {"count", "start", "local"}, {}},
+        OfferCase{"TypeSpanningItsNamespace",
+                  "public class N.P { int count; void m () {\n $0\n } }",
+                  {"count", "m"}, {}},
         OfferCase{"StaticCallThenMember",
                   "//- shop.vala\n" + std::string(shop) +
                       "//- user.vala\nclass User { void m () {\n Shop.Item.cheapest ().pr$0\n} }",
@@ -382,6 +393,32 @@ TEST(Identify, NothingKnownIsNull) {
 }
 
 // ---- the buffer ahead of the model ---------------------------------------------------------
+
+// The model holds an older version; the cursor is mapped through the lines both share.
+TEST(Buffer, CursorMappedToTheHeldVersion) {
+    const char *held = "class K {\n    void first () {\n        int one = 1;\n    }\n"
+                       "    void second () {\n        int two = 2;\n    }\n}\n";
+    struct Case {
+        const char *what, *buffer, *offered, *not_offered;
+    } cases[] = {
+        {"LinesDeletedAbove",
+         "class K {\n    void second () {\n        int two = 2;\n        $0\n    }\n}\n", "two", "one"},
+        {"LinesInsertedAbove",
+         "// a\n// b\n// c\nclass K {\n    void first () {\n        int one = 1;\n    }\n"
+         "    void second () {\n        int two = 2;\n        $0\n    }\n}\n",
+         "two", "one"},
+        {"ALineChangedInPlace",
+         "class K {\n    void first () {\n        int one = 1;\n    }\n"
+         "    void second () {\n        int two = 2; $0\n    }\n}\n",
+         "two", "one"},
+    };
+    for (const Case &c : cases) {
+        Fixture f(std::string("//- b.vala\n") + c.buffer, held);
+        Strings names = f.names();
+        EXPECT_TRUE(has(names, c.offered)) << c.what;
+        EXPECT_FALSE(has(names, c.not_offered)) << c.what;
+    }
+}
 
 TEST(Buffer, LinesTypedSinceTheMergeStillCompleteInTheMethod) {
     const char *held = "class K {\n    void m () {\n        int total = 0;\n    }\n    void other () {}\n}\n";

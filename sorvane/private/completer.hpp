@@ -64,6 +64,8 @@ struct CursorContext {
     // The first type_segments names of the path name a type, and what follows is a
     // value of it: a cast, `new T ()`, a string literal. 0: nothing of the kind.
     size_t type_segments = 0;
+    // `new T.`: what follows names a creation method (or a nested type).
+    bool after_new = false;
     // The identifier around the cursor (for identify): the prefix and what follows it.
     std::string word;
     // The cursor is in a line comment or a string or character literal: nothing fits.
