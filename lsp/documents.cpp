@@ -127,11 +127,11 @@ void handle_did_open(Server &s, GVariant *params) {
     doc.text = std::move(text);
     doc.index.reset();
     if (doc.requeue_id) g_source_remove(doc.requeue_id), doc.requeue_id = 0;
-    // Opening a file the model already holds as it is on disk changes nothing; a merge
-    // of the same text would only take the file out of the model for a while.
+    // Opening a file the model holds (or is about to) as it is on disk changes nothing; a
+    // merge of the same text would only take the file out of the model for a while.
     SorvaneCodeDom *dom = sorvane_completion_engine_get_codedom(s.engine.get());
     Ref<SorvaneSourceFile> known = sorvane::adopt(sorvane_code_dom_lookup_source_file(dom, path.c_str()));
-    if (known) {
+    if (known || s.progress.pending.count(path)) {
         gchar *contents = nullptr;
         gsize length = 0;
         bool same = g_file_get_contents(path.c_str(), &contents, &length, nullptr) &&
