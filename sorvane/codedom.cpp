@@ -27,6 +27,7 @@
 #include "private/check.hpp"
 #include "private/codedom.hpp"
 #include "private/fundamental.hpp"
+#include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
 #include "private/symbol.hpp"
@@ -143,6 +144,7 @@ struct _SorvaneCodeDomPrivate {
     std::unordered_map<std::string, std::unordered_set<SorvaneSymbol *>> late_by_name;
     std::unordered_map<SorvaneSymbol *, std::vector<std::string>> late_by_symbol;
     std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
+    LeftoverMemo leftovers;  // the resolver's, kept between its runs
 };
 
 namespace {
@@ -250,15 +252,24 @@ namespace sorvane {
 void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr given) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     const char *key = given.get();
+    // Added to one more file, the symbol is visited again, and so is whatever read it.
+    p->leftovers.wake(symbol);
+    p->leftovers.changed(symbol);
     if (key && self->symbols) {
         auto *present = static_cast<SorvaneSymbol *>(vala_map_get(table(self), key));
         if (present != symbol) {
             // One entry per symbol: one that was entered under an older name moves.
-            g_free(take_entry(self, symbol));
+            if (char *old = take_entry(self, symbol)) {
+                p->leftovers.forget();
+                g_free(old);
+            }
             // The replaced symbol's key string is the same text: it passes to `symbol`,
             // and the given copy goes; otherwise the given copy becomes the key.
             char *owned = present ? take_entry(self, present) : nullptr;
             if (!owned) owned = given.release();
+            // A replaced entry is a change of that key like a new one: the leftovers
+            // that probed it wake, whichever symbol they found there.
+            p->leftovers.key_entered(owned);
             p->keys.insert(symbol, owned);
             vala_map_set(table(self), owned, symbol);
             symbol_note_keyed(symbol);
@@ -276,12 +287,14 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
 }
 
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    self->priv->leftovers.forget();
     g_free(take_entry(self, symbol));
     remove_unresolved(self, symbol);
     code_dom_forget_late_bindings(self, symbol);
 }
 
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    self->priv->leftovers.forget();
     if (char *key = take_entry(self, symbol)) self->priv->dead.push_back({GStr(key), symbol});
     remove_unresolved(self, symbol);
     code_dom_forget_late_bindings(self, symbol);
@@ -314,9 +327,12 @@ std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(So
 }
 
 void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    self->priv->leftovers.forget();  // one of its bindings was undone
     ValaList *list = self->unresolved_symbols;
     if (list && !list_contains(list, symbol)) list_add(list, symbol);
 }
+
+LeftoverMemo &code_dom_leftovers(SorvaneCodeDom *self) noexcept { return self->priv->leftovers; }
 
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {
     self->priv->files.push_back(file);

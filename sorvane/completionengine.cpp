@@ -353,6 +353,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
     lower_thread_priority();
     auto timer = start_timer();
     sorvane_utils_trace("completionengine:256: engine %s: parser thread *** starting ***...", self->id);
+    bool first_result = true;
 
     while (true) {
         int stamp = priv->parser_stamp.load();
@@ -384,8 +385,14 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                 auto &queue = priv->parse_result_list;
                 queue.items.push_back({result, changed_on_disk.count(item) > 0});
                 result = nullptr;
+                // The first result of the thread's run waits a little; after that the
+                // main loop may have caught up with the thread (see below), and a later
+                // result is taken as soon as the loop is idle.
                 if (priv->idle_id == 0 && !priv->destroying)
-                    schedule_results_handler(self, g_timeout_source_new(kFirstResultDelayMs));
+                    schedule_results_handler(self, first_result
+                                                       ? g_timeout_source_new(kFirstResultDelayMs)
+                                                       : g_idle_source_new());
+                first_result = false;
                 // Parsing further ahead of the merges would only hold more trees.
                 queue.room.wait(lock, [&] {
                     return queue.items.size() < kMaxPendingResults || priv->destroying;

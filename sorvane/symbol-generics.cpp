@@ -101,28 +101,31 @@ void list_in_file(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept {
 // A member of the copy takes the binding its original has, where the copy's data type
 // is still the unbound copy of that original's (the type parameter substitution left
 // it alone).
-void adopt_binding(SorvaneSymbol *holder, SorvaneDataType *copied,
-                   SorvaneDataType *original) noexcept {
+void adopt_binding(SorvaneSymbol *holder, SorvaneDataType *copied, SorvaneDataType *original,
+                   std::vector<SorvaneDataType *> *bound) noexcept {
     if (!copied || !original || copied->priv->symbol || !original->priv->symbol) return;
     if (g_strcmp0(copied->priv->type_name, original->priv->type_name) != 0) return;
     sorvane_data_type_set_symbol(copied, original->priv->symbol);
+    if (bound) bound->push_back(copied);
     link_binding(holder, original->priv->symbol);
     ValaList *copied_args = copied->priv->generic_types();
     ValaList *original_args = original->priv->generic_types();
     for (int i = 0; i < list_size(copied_args) && i < list_size(original_args); i++)
         adopt_binding(holder, sorvane::list_at<SorvaneDataType>(copied_args, i),
-                      sorvane::list_at<SorvaneDataType>(original_args, i));
+                      sorvane::list_at<SorvaneDataType>(original_args, i), bound);
 }
 
-void adopt_list_bindings(SorvaneSymbol *holder, ValaList *copied, ValaList *original) noexcept {
+void adopt_list_bindings(SorvaneSymbol *holder, ValaList *copied, ValaList *original,
+                         std::vector<SorvaneDataType *> *bound) noexcept {
     for (int i = 0; i < list_size(copied) && i < list_size(original); i++)
         adopt_binding(holder, sorvane::list_at<SorvaneDataType>(copied, i),
-                      sorvane::list_at<SorvaneDataType>(original, i));
+                      sorvane::list_at<SorvaneDataType>(original, i), bound);
 }
 
 } // namespace
 
-void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original) noexcept {
+void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original,
+                                          std::vector<SorvaneDataType *> *bound) noexcept {
     SORVANE_RETURN_IF_FAIL(copy != NULL);
     SORVANE_RETURN_IF_FAIL(original != NULL);
     ValaList *copied = copy->priv->children;
@@ -134,10 +137,10 @@ void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *or
         // Statement bodies hold nothing a member of the copy is completed with.
         if (g_strcmp0(c->priv->name, o->priv->name) != 0 || !c->priv->name || c->priv->name[0] == '!')
             continue;
-        adopt_binding(c, c->priv->return_type, o->priv->return_type);
-        adopt_list_bindings(c, c->priv->parameters, o->priv->parameters);
-        adopt_list_bindings(c, c->priv->base_types, o->priv->base_types);
-        if (c->priv->children) sorvane_symbol_adopt_member_bindings(c, o);
+        adopt_binding(c, c->priv->return_type, o->priv->return_type, bound);
+        adopt_list_bindings(c, c->priv->parameters, o->priv->parameters, bound);
+        adopt_list_bindings(c, c->priv->base_types, o->priv->base_types, bound);
+        if (c->priv->children) sorvane_symbol_adopt_member_bindings(c, o, bound);
     }
 }
 

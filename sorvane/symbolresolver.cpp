@@ -21,6 +21,7 @@
 #include "private/check.hpp"
 #include "private/fundamental.hpp"
 #include "private/codedom.hpp"
+#include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
 #include "private/symbol.hpp"
@@ -88,17 +89,43 @@ void record(SorvaneSymbol *target, SorvaneSymbol *referrer) noexcept {
 // the run; real code nests a handful of levels.
 constexpr int max_nesting = 200;
 
+// What one top-level visit read: the last parts of the keys it probed, the data types
+// whose binding it read and the symbols whose files it read, and whether a guard cut it
+// short (its outcome then depends on where it ran, not only on the model).
+struct Reads {
+    std::vector<std::string> names;
+    std::vector<const void *> objects;
+    bool cut = false;
+    void clear() {
+        names.clear();
+        objects.clear();
+        cut = false;
+    }
+};
+
 class Run {
 public:
-    explicit Run(SorvaneCodeDom *codedom) noexcept
-        : codedom_(codedom), root_(sorvane_code_dom_get_root(codedom)) {}
+    Run(SorvaneCodeDom *codedom, LeftoverMemo &memo) noexcept
+        : codedom_(codedom), root_(sorvane_code_dom_get_root(codedom)), memo_(memo) {}
 
     bool visit_symbol(SorvaneSymbol *symbol);
     // Ends the run: the members of the copies made in it take their originals' bindings.
     void finish() {
+        std::vector<SorvaneDataType *> bound;
         for (auto &[copy, original] : copies_)
-            sorvane_symbol_adopt_member_bindings(copy.get(), original.get());
+            sorvane_symbol_adopt_member_bindings(copy.get(), original.get(), &bound);
         copies_.clear();
+        // Leftovers that read these data types unbound see them bound now.
+        for (SorvaneDataType *type : bound) memo_.changed(type);
+    }
+    // A visit from the unresolved list, with what it reads recorded in `reads`.
+    bool visit_recorded(SorvaneSymbol *symbol, Reads &reads) {
+        reads_ = &reads;
+        top_ = symbol;
+        bool all = visit_symbol(symbol);
+        reads_ = nullptr;
+        top_ = nullptr;
+        return all;
     }
 
 private:
@@ -109,8 +136,40 @@ private:
     };
 
     SorvaneSymbol *lookup_key(const char *key) noexcept {
+        if (reads_) reads_->names.emplace_back(LeftoverMemo::short_name(key));
         return static_cast<SorvaneSymbol *>(
             vala_map_get(reinterpret_cast<ValaMap *>(codedom_->symbols), key));
+    }
+    void read(const void *object) {
+        if (reads_ && object) reads_->objects.push_back(object);
+    }
+    // The binding of `type`, as a visit reads it.
+    SorvaneSymbol *bound(SorvaneDataType *type) {
+        read(type);
+        return sorvane_data_type_get_symbol(type);
+    }
+    bool is_unresolved(SorvaneDataType *type) {
+        read(type);
+        return unresolved(type);
+    }
+    bool wants_binding(SorvaneDataType *type) {
+        read(type);
+        return needs_binding(type);
+    }
+    void cut() {
+        if (reads_) reads_->cut = true;
+    }
+    // Every binding a run makes goes through here, so that the leftovers that read the
+    // symbol whose data type changed are visited again.
+    // A variable takes the name of the type its path leads to; under a new name its
+    // next visit looks up other keys than this one did, so this one is not remembered.
+    void rename_type(SorvaneDataType *type, const char *name) {
+        if (g_strcmp0(sorvane_data_type_get_type_name(type), name) != 0) cut();
+        sorvane_data_type_set_type_name(type, name);
+    }
+    void set_binding(SorvaneDataType *type, SorvaneSymbol *target) {
+        if (sorvane_data_type_get_symbol(type) != target) memo_.changed(type);
+        sorvane_data_type_set_symbol(type, target);
     }
     SorvaneSymbol *lookup_key(const std::string &key) noexcept { return lookup_key(key.c_str()); }
 
@@ -131,6 +190,9 @@ private:
 
     SorvaneCodeDom *codedom_;
     SorvaneSymbol *root_;
+    LeftoverMemo &memo_;
+    Reads *reads_ = nullptr;
+    SorvaneSymbol *top_ = nullptr;
     std::unordered_set<SorvaneSymbol *> visiting_;
     std::vector<std::string> specializing_;
     int nesting_ = 0;
@@ -142,7 +204,13 @@ private:
 bool Run::visit_symbol(SorvaneSymbol *symbol) {
     // A visit already running further up the stack: its data types are being bound right
     // now, and asking again would only loop.
-    if (visiting_.count(symbol) || nesting_ >= max_nesting) return false;
+    if (visiting_.count(symbol) || nesting_ >= max_nesting) {
+        cut();
+        return false;
+    }
+    // Visited from inside another visit, it may change there: its own next visit from
+    // the list must not be skipped.
+    if (symbol != top_) memo_.wake(symbol);
     visiting_.insert(symbol);
     Nesting nesting(*this);
     std::vector<std::string> late;
@@ -167,19 +235,19 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
 }
 
 void Run::bind(SorvaneSymbol *symbol, SorvaneDataType *type, bool *all) {
-    if (unresolved(type)) {
-        sorvane_data_type_set_symbol(type, resolve_type(symbol, type, symbol));
+    if (is_unresolved(type)) {
+        set_binding(type, resolve_type(symbol, type, symbol));
         *all = *all && !unresolved(type);
     } else if (unbound_with_arguments(type)) {
         // Bound where the name resolves, but what it counts as stays as it was.
-        sorvane_data_type_set_symbol(type, resolve_type(symbol, type, symbol));
+        set_binding(type, resolve_type(symbol, type, symbol));
     }
 }
 
 void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, bool *all) {
-    if (!unresolved(variable)) {
+    if (!is_unresolved(variable)) {
         if (unbound_with_arguments(variable))
-            sorvane_data_type_set_symbol(variable, resolve_type(symbol, variable, symbol));
+            set_binding(variable, resolve_type(symbol, variable, symbol));
         return;
     }
     // A variable whose path ends at a member holding a generic container (a method
@@ -191,18 +259,17 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
         record(member, symbol);
         resolved = member;
     }
-    sorvane_data_type_set_symbol(variable, resolved);
+    set_binding(variable, resolved);
     if (resolved) {
         if (SorvaneDataType *rt = sorvane_symbol_get_return_type(resolved)) {
-            sorvane_data_type_set_type_name(variable, sorvane_data_type_get_type_name(rt));
+            rename_type(variable, sorvane_data_type_get_type_name(rt));
             if (sorvane_data_type_get_is_iterator(variable)) {
                 ValaList *generics = sorvane_data_type_get_generic_types(rt);
                 if (list_size(generics) == 1) {
                     SorvaneDataType *item = list_at<SorvaneDataType>(generics, 0);
-                    sorvane_data_type_set_type_name(variable,
-                                                    sorvane_data_type_get_type_name(item));
-                    SorvaneSymbol *element = sorvane_data_type_get_symbol(item);
-                    sorvane_data_type_set_symbol(variable, element);
+                    rename_type(variable, sorvane_data_type_get_type_name(item));
+                    SorvaneSymbol *element = bound(item);
+                    set_binding(variable, element);
                     record(element, symbol);
                 }
             }
@@ -238,7 +305,7 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
             // the specialized copy shares these objects as return types and takes their
             // symbols over for its parameters and variables.
             for (SorvaneDataType *g : view<SorvaneDataType>(generics))
-                if (needs_binding(g)) sorvane_data_type_set_symbol(g, resolve_type(owner, g, owner));
+                if (wants_binding(g)) set_binding(g, resolve_type(owner, g, owner));
             for (int i = 0; i < list_size(generics); i++) {
                 SorvaneSymbol *argument = list_at<SorvaneSymbol>(arguments, i);
                 GStr fqn(sorvane_symbol_get_fully_qualified_name(argument));
@@ -251,7 +318,7 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
             }
         } else {
             for (SorvaneDataType *g : view<SorvaneDataType>(generics)) {
-                if (!needs_binding(g)) continue;
+                if (!wants_binding(g)) continue;
                 SorvaneSymbol *found = unresolved(g) ? resolve_type(result, g, owner) : nullptr;
                 if (found) {
                     record(found, owner);
@@ -259,7 +326,7 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
                     // Names the container cannot see are looked up where they are written.
                     found = resolve_type(owner, g, owner);
                 }
-                sorvane_data_type_set_symbol(g, found);
+                set_binding(g, found);
             }
         }
     }
@@ -315,6 +382,7 @@ SorvaneSymbol *Run::specialized_member(SorvaneSymbol *type, const char *name) {
 }
 
 SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *name) {
+    read(symbol);  // its files' using directives are read below
     // 1. Generic parameters in scope.
     for (SorvaneSymbol *s = symbol; s && s != root_; s = sorvane_symbol_get_parent(s)) {
         const char *s_name = sorvane_symbol_get_name(s);
@@ -364,8 +432,8 @@ SorvaneSymbol *Run::type_step(SorvaneSymbol *symbol) {
     if (sorvane_symbol_get_member_type(symbol) == SORVANE_MEMBER_TYPE_DELEGATE) return symbol;
     SorvaneDataType *type = sorvane_symbol_get_symbol_type(symbol);
     if (!type) return symbol;
-    if (needs_binding(type)) visit_symbol(symbol);
-    return sorvane_data_type_get_symbol(type);
+    if (wants_binding(type)) visit_symbol(symbol);
+    return bound(type);
 }
 
 SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymbol *symbol) {
@@ -377,10 +445,14 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
             GStr description(sorvane_symbol_get_description(symbol));
             g_critical("symbolresolver:317: Skipping same name reference cycle: %s",
                        description.get());
+            cut();
             return symbol;
         }
     }
-    if (nesting_ >= max_nesting) return symbol;
+    if (nesting_ >= max_nesting) {
+        cut();
+        return symbol;
+    }
     Nesting nesting(*this);
     specializing_.push_back(name);
 
@@ -400,13 +472,15 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
             GStr description(sorvane_symbol_get_description(symbol));
             g_critical("symbolresolver:313: Skipping same instance reference cycle: %s %s",
                        description.get(), sorvane_data_type_get_type_name(base));
+            cut();
         } else if (fqn_of(target) == name) {
             GStr description(sorvane_symbol_get_description(target));
             g_critical("symbolresolver:317: Skipping same name reference cycle: %s",
                        description.get());
+            cut();
         } else {
             SorvaneSymbol *specialized = specialize_generic_symbol(type, target);
-            sorvane_data_type_set_symbol(base, specialized);
+            set_binding(base, specialized);
             // The copy now refers to the new specialization: link them, so the copy is
             // unbound when that specialization goes.
             record(specialized, copy.get());
@@ -434,8 +508,10 @@ void directive_target_gone(gpointer data, GObject *) noexcept {
     sorvane_data_type_unref(directive);
 }
 
-void resolve_using_directives(SorvaneCodeDom *codedom) {
-    if (!sorvane_code_dom_get_has_source_files(codedom)) return;
+// True when a directive that failed in an earlier run bound in this one.
+bool resolve_using_directives(SorvaneCodeDom *codedom, LeftoverMemo &memo) {
+    bool late = false;
+    if (!sorvane_code_dom_get_has_source_files(codedom)) return late;
     for (SorvaneSourceFile *file :
          view<SorvaneSourceFile>(sorvane_code_dom_get_source_files(codedom))) {
         if (!sorvane_source_file_get_has_using_directives(file)) continue;
@@ -445,17 +521,20 @@ void resolve_using_directives(SorvaneCodeDom *codedom) {
             const char *type_name = sorvane_data_type_get_type_name(directive);
             SorvaneSymbol *target = sorvane_code_dom_lookup(codedom, type_name);
             if (target) {
+                if (memo.failed_directives.erase(directive)) late = true;
                 sorvane_data_type_set_symbol(directive, target);
                 g_object_weak_ref(G_OBJECT(target), directive_target_gone,
                                   sorvane_data_type_ref(directive));
                 watched_directives().insert(directive);
                 g_object_unref(target);
             } else {
+                memo.failed_directives.insert(directive);
                 g_message("symbolresolver:54: file %s - can't resolve using directive: %s",
                           sorvane_source_file_get_filename(file), type_name);
             }
         }
     }
+    return late;
 }
 
 // Names bound through a using directive or GLib yield to a nearer symbol merged since:
@@ -521,7 +600,8 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
     SORVANE_RETURN_IF_FAIL(codedom != NULL);
     self->priv->codedom = Ref<SorvaneCodeDom>::retain(codedom);
 
-    resolve_using_directives(codedom);
+    LeftoverMemo &memo = code_dom_leftovers(codedom);
+    bool late_directive = resolve_using_directives(codedom, memo);
     challenge_late_bindings(codedom);
 
     ValaList *list = codedom->unresolved_symbols;
@@ -529,12 +609,27 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
     sorvane_utils_trace("symbolresolver:62: (symbol resolver): symbols to resolve %d",
                         list_size(list));
 
-    Run run(codedom);
+    // A leftover whose visit can turn out no differently from its last one is not
+    // visited (see leftovers.hpp); a run after a change the memo cannot follow visits
+    // every one and starts the memo over.
+    const unsigned epoch = symbol_rename_epoch();
+    bool full = exhaustive_resolution() || !memo.valid() || memo.epoch != epoch || late_directive;
+    if (full) memo.start_full_run();
+    memo.epoch = epoch;
+
+    Run run(codedom, memo);
+    Reads reads;
     std::vector<SorvaneSymbol *> done;
     const int size = list_size(list);
     for (int i = 0; i < size && i < list_size(list); i++) {
         SorvaneSymbol *symbol = list_at<SorvaneSymbol>(list, i);
-        if (run.visit_symbol(symbol)) done.push_back(symbol);
+        if (!full && memo.asleep(symbol)) continue;
+        reads.clear();
+        if (run.visit_recorded(symbol, reads)) {
+            done.push_back(symbol);
+        } else if (!reads.cut) {
+            memo.sleep(symbol, reads.names, reads.objects);
+        }
     }
     for (SorvaneSymbol *symbol : done)
         vala_collection_remove(reinterpret_cast<ValaCollection *>(list), symbol);

@@ -167,19 +167,22 @@ Outcome play(const std::vector<Step> &steps, bool exhaustive) {
     return outcome;
 }
 
+// Line by line, so that a difference reads as the binding or message it is about.
+void expect_same_lines(const char *what, const Strings &fast, const Strings &reference) {
+    EXPECT_EQ(fast.size(), reference.size()) << what;
+    auto [a, b] = std::mismatch(fast.begin(), fast.end(), reference.begin(), reference.end());
+    if (a != fast.end() || b != reference.end())
+        ADD_FAILURE() << what << ": first difference at line " << (a - fast.begin()) << ": '"
+                      << (a != fast.end() ? *a : "(end)") << "' where the exhaustive run has '"
+                      << (b != reference.end() ? *b : "(end)") << "'";
+}
+
 void expect_same_outcome(const std::vector<Step> &steps) {
     Outcome reference = play(steps, true);
     Outcome fast = play(steps, false);
     EXPECT_FALSE(reference.census.empty());
-    EXPECT_EQ(fast.census.size(), reference.census.size());
-    // Line by line, so that a difference reads as the binding it is about.
-    auto [a, b] = std::mismatch(fast.census.begin(), fast.census.end(), reference.census.begin(),
-                                reference.census.end());
-    if (a != fast.census.end() || b != reference.census.end())
-        ADD_FAILURE() << "first difference: '" << (a != fast.census.end() ? *a : "(end)")
-                      << "' where the exhaustive run has '"
-                      << (b != reference.census.end() ? *b : "(end)") << "'";
-    EXPECT_EQ(fast.log, reference.log);
+    expect_same_lines("census", fast.census, reference.census);
+    expect_same_lines("messages and traces", fast.log, reference.log);
 }
 
 // A project merged in an unlucky order: types are used before the files declaring them
@@ -199,6 +202,8 @@ namespace App {
             var extent = widget.size;
             Size s = widget.size;
             foreach (var i in box.items ()) { }
+            foreach (var f in widget.context.sources ()) { }
+            var first = widget.context.sources ();
             Widget.Part part = null;
             Error error = null;
         }
@@ -221,7 +226,11 @@ const char *lib_text = R"(namespace Lib {
     }
     public class Widget {
         public Size size;
+        public Context context;
         public class Part { }
+    }
+    public class Context {
+        public GLib.List<Source> sources () { return null; }
     }
 }
 )";
@@ -239,6 +248,7 @@ const char *lib_renamed_text = R"(namespace Lib {
 
 const char *size_text = R"(namespace Lib {
     public struct Size { public int width; }
+    public class Source { }
 }
 )";
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <glib-object.h>
 #include "sorvane.h"
@@ -175,7 +176,9 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept;
 // Gives the members of a specialized copy (recursively) the bindings of the original's
 // members where the copy's data types are still unbound copies of them: the resolver
 // visits the copy itself, not its members.
-void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original) noexcept;
+// `bound`, when given, receives every data type this binds.
+void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original,
+                                          std::vector<SorvaneDataType *> *bound = nullptr) noexcept;
 // Clears every binding of the symbol's data types to `target`.
 void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self,
                                                 SorvaneSymbol *target) noexcept;

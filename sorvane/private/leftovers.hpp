@@ -1,0 +1,127 @@
+// What the resolver remembers between its runs about the symbols it left unresolved, so
+// that a run visits again only those a change of the model may help. Owned by the code
+// DOM, which tells it about every change of its symbol table (codedom.cpp); used by the
+// resolver (symbolresolver.cpp).
+//
+// A visit is a function of the model: of the table entries it probes and of the symbols
+// it looks at. While the model only grows (files merged, nothing removed or renamed), a
+// leftover's next visit can only differ from its last one when
+//  - an entry appears under a key the visit probed, or under a key that a probe it could
+//    not make yet would ask for: such keys end in the same name; or
+//  - a data type whose binding it read was bound since (by a later visit; data types are
+//    shared between a type written with arguments and its specialized copy's members,
+//    so the data type itself is what is watched), or
+//  - a symbol whose files it read was added to a file again (a namespace declared in
+//    one more file, whose using directives its lookups now see).
+// So the memo keeps, per leftover, the last parts (short names) of every key its last
+// visit probed and the data types and symbols it read, nested visits included, and
+// wakes the leftover when a key ending in one of those names is entered or one of those
+// objects changes. A visit that a guard cut short depends on where it ran and is never skipped.
+// Anything else (an entry removed or replaced, a symbol renamed or moved, a binding
+// undone, a symbol put back on the list, a using directive bound late) forgets
+// everything, and the next run visits every leftover as it would without the memo.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "sorvane.h"
+
+namespace sorvane {
+
+class LeftoverMemo {
+public:
+    // The short name a key waits under: its last dotted part.
+    static const char *short_name(const char *key) noexcept {
+        const char *dot = std::strrchr(key, '.');
+        return dot ? dot + 1 : key;
+    }
+
+    // An entry appeared under `key`: leftovers that probed a key ending the same way
+    // are visited again.
+    void key_entered(const char *key) {
+        if (waiters_.empty()) return;
+        auto it = waiters_.find(short_name(key));
+        if (it == waiters_.end()) return;
+        for (SorvaneSymbol *symbol : it->second) asleep_.erase(symbol);
+        waiters_.erase(it);
+    }
+
+    // A data type or symbol changed in a way its readers would see (see above).
+    void changed(const void *object) {
+        if (readers_.empty()) return;
+        auto it = readers_.find(object);
+        if (it == readers_.end()) return;
+        for (SorvaneSymbol *reader : it->second) asleep_.erase(reader);
+        readers_.erase(it);
+    }
+
+    // `symbol` (added to a file again, or visited inside another visit) must be visited
+    // by the next run.
+    void wake(SorvaneSymbol *symbol) {
+        if (!asleep_.empty()) asleep_.erase(symbol);
+    }
+
+    // A change the memo cannot follow: every leftover is visited again.
+    void forget() {
+        clear();
+        valid_ = false;
+    }
+
+    // Whether a run may skip leftovers: the memo saw every change since the last run.
+    bool valid() const noexcept { return valid_; }
+    // Called at the start of a run that visits every leftover.
+    void start_full_run() {
+        clear();
+        valid_ = true;
+    }
+
+    bool asleep(SorvaneSymbol *symbol) const { return asleep_.count(symbol) > 0; }
+
+    // A visit of `symbol` left it unresolved after probing keys ending in `names` and
+    // reading `read` (data types and symbols; both in visiting order, with repeats).
+    void sleep(SorvaneSymbol *symbol, std::vector<std::string> &names,
+               std::vector<const void *> &read) {
+        // Entries of symbols that woke and left stay behind until their name is
+        // entered; past a bound the memo starts over rather than grow.
+        if (entries_ > 64 * asleep_.size() + 65536) forget();
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        asleep_.insert(symbol);
+        for (const std::string &name : names) waiters_[name].push_back(symbol);
+        for (const void *object : read) readers_[object].push_back(symbol);
+        entries_ += names.size() + read.size();
+    }
+
+    // Using directives that failed to bind in a run: one that binds in a later run
+    // changes what the symbols of its file see.
+    std::unordered_set<SorvaneDataType *> failed_directives;
+
+    // The rename epoch (symbol.hpp) at the end of the last run.
+    unsigned epoch = 0;
+
+private:
+    void clear() {
+        asleep_.clear();
+        waiters_.clear();
+        readers_.clear();
+        entries_ = 0;
+    }
+
+    std::unordered_set<SorvaneSymbol *> asleep_;
+    std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers_;
+    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> waiters_;
+    std::size_t entries_ = 0;
+    bool valid_ = false;
+};
+
+// The code DOM's memo.
+LeftoverMemo &code_dom_leftovers(SorvaneCodeDom *self) noexcept;
+
+} // namespace sorvane
