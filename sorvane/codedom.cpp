@@ -141,7 +141,9 @@ struct _SorvaneCodeDomPrivate {
     // Late bindings (see code_dom_note_late_bindings): short name -> referrers, and
     // referrer -> its short names. Referrers are not owned: one leaves these books when
     // it leaves the table (its last source reference goes).
-    std::unordered_map<std::string, std::unordered_set<SorvaneSymbol *>> late_by_name;
+    // In the order they were noted: a challenge puts them back on the unresolved list in
+    // that order, so that runs over the same sources visit them alike.
+    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> late_by_name;
     std::unordered_map<SorvaneSymbol *, std::vector<std::string>> late_by_symbol;
     std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
     LeftoverMemo leftovers;  // the resolver's, kept between its runs
@@ -187,8 +189,10 @@ void sorvane::code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol 
         for (const std::string &name : it->second) {
             auto named = p->late_by_name.find(name);
             if (named == p->late_by_name.end()) continue;
-            named->second.erase(symbol);
-            if (named->second.empty()) p->late_by_name.erase(named);
+            auto &referrers = named->second;
+            referrers.erase(std::remove(referrers.begin(), referrers.end(), symbol),
+                            referrers.end());
+            if (referrers.empty()) p->late_by_name.erase(named);
         }
         p->late_by_symbol.erase(it);
     }
@@ -207,7 +211,7 @@ void challenge_late_bindings(SorvaneCodeDom *self, const char *name) noexcept {
     if (!name || p->late_by_name.empty()) return;
     auto named = p->late_by_name.find(name);
     if (named == p->late_by_name.end()) return;
-    std::unordered_set<SorvaneSymbol *> referrers = std::move(named->second);
+    std::vector<SorvaneSymbol *> referrers = std::move(named->second);
     p->late_by_name.erase(named);
     for (SorvaneSymbol *r : referrers) {
         p->challenged.emplace_back(r, name);
@@ -307,7 +311,7 @@ void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
     for (const std::string &name : names) {
         if (std::find(own.begin(), own.end(), name) != own.end()) continue;
         own.push_back(name);
-        p->late_by_name[name].insert(referrer);
+        p->late_by_name[name].push_back(referrer);
     }
     referrer->priv->late_bound = true;
 }
