@@ -30,6 +30,7 @@
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
 
@@ -237,9 +238,17 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
     p->late_by_name.clear();
     p->challenged.clear();
     // Files that outlive us must not reach our tables any more.
-    for (SorvaneSourceFile *file : std::exchange(p->files, {}))
+    std::vector<Ref<SorvaneSourceFile>> files;
+    for (SorvaneSourceFile *file : std::exchange(p->files, {})) {
         sorvane_source_file_set_codedom(file, nullptr);
+        files.push_back(retain(file));
+    }
+    // The whole tree goes: each dying symbol leaves its files' lists as a hole, and each
+    // list is closed up once afterwards.
+    for (auto &file : files) source_file_begin_bulk_removal(file.get());
     if (SorvaneSymbol *root = std::exchange(p->root, nullptr)) g_object_unref(root);
+    for (auto &file : files) source_file_end_bulk_removal(file.get());
+    files.clear();
     list_clear(p->source_files);
     sorvane_utils_trace("codedom:43: CodeDom destroyed");
     if (self->symbols) vala_map_unref(std::exchange(self->symbols, nullptr));

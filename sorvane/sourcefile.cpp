@@ -30,6 +30,10 @@ struct _SorvaneSourceFilePrivate {
     std::vector<SorvaneSymbol *> watched;
     // The merged version's text (see source_file_set_text).
     GStr text;
+    // See source_file_begin_bulk_removal: while set, a removal from `symbols` leaves a
+    // null hole; `hint` is where the last one was, since the tree dies in list order.
+    bool bulk = false;
+    int hint = 0;
 };
 
 namespace {
@@ -67,9 +71,20 @@ bool has_reference_into(SorvaneSymbol *symbol, SorvaneSourceFile *file) noexcept
     return false;
 }
 
+// The slots of a (non-owning) symbol list, for the bulk removal's holes.
+gpointer *slots_of(ValaList *list) noexcept {
+    return reinterpret_cast<ValaArrayList *>(list)->_items;
+}
+
 // Drops every occurrence of `symbol` from the file's list (absent once empty).
 void forget_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
     ValaList *&list = self->priv->symbols;
+    if (self->priv->bulk) {
+        gpointer *slots = list ? slots_of(list) : nullptr;
+        for (int i = list_size(list) - 1; i >= 0; --i)
+            if (slots[i] == symbol) slots[i] = nullptr;
+        return;
+    }
     for (int i = list_size(list) - 1; i >= 0; --i)
         if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
     if (list && list_size(list) == 0) list_clear(list);
@@ -103,6 +118,51 @@ void on_watched_symbol_disposed(gpointer data, GObject *where) noexcept {
     forget_symbol(self, symbol);
     if (self->priv->codedom) code_dom_bury_symbol(self->priv->codedom, symbol);
 }
+
+} // namespace
+
+void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
+    SorvaneSourceFilePrivate *p = self->priv;
+    ValaList *list = p->symbols;
+    if (!list) return;
+    if (!p->bulk) {
+        vala_collection_remove(reinterpret_cast<ValaCollection *>(list), symbol);
+        if (list_size(list) == 0) list_clear(p->symbols);
+        return;
+    }
+    gpointer *slots = slots_of(list);
+    const int size = list_size(list);
+    for (int n = 0, i = p->hint; n < size; ++n, i = i + 1 < size ? i + 1 : 0) {
+        if (slots[i] == symbol) {
+            slots[i] = nullptr;
+            p->hint = i + 1 < size ? i + 1 : 0;
+            return;
+        }
+    }
+}
+
+void sorvane::source_file_begin_bulk_removal(SorvaneSourceFile *self) noexcept {
+    self->priv->bulk = true;
+    self->priv->hint = 0;
+}
+
+void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
+    SorvaneSourceFilePrivate *p = self->priv;
+    if (!p->bulk) return;
+    p->bulk = false;
+    ValaList *list = p->symbols;
+    if (!list) return;
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    gpointer *slots = array->_items;
+    int kept = 0;
+    for (int i = 0; i < array->_size; ++i)
+        if (slots[i]) slots[kept++] = slots[i];
+    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
+    array->_size = kept;
+    if (kept == 0) list_clear(p->symbols);
+}
+
+namespace {
 
 void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;

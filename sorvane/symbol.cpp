@@ -917,12 +917,7 @@ void sorvane_symbol_remove_source_reference(SorvaneSymbol *self, SorvaneSourceRe
         sorvane_symbol_set_source_references(self, nullptr);
         if (file) sorvane_source_file_remove_symbol_from_codedom(file, self);
     }
-    if (file) {
-        if (ValaList *symbols = sorvane_source_file_get_symbols(file)) {
-            vala_collection_remove(reinterpret_cast<ValaCollection *>(symbols), self);
-            if (list_size(symbols) == 0) sorvane_source_file_set_symbols(file, nullptr);
-        }
-    }
+    if (file) source_file_unlist_symbol(file, self);
     if (ValaList *copies = self->priv->specialized_symbols())
         for (SorvaneSymbol *copy : view<SorvaneSymbol>(copies))
             sorvane_symbol_remove_source_reference(copy, reference);

@@ -16,4 +16,13 @@ void source_file_reference_dropped(SorvaneSourceFile *file, SorvaneSymbol *symbo
 void source_file_set_text(SorvaneSourceFile *file, const char *text, gsize length) noexcept;
 const char *source_file_get_text(SorvaneSourceFile *file) noexcept;
 
+// Takes one listing of `symbol` out of the file's list (absent once empty).
+void source_file_unlist_symbol(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept;
+// While the code DOM drops its whole tree, each dying symbol unlists itself: every
+// removal from the front of a long list would move the rest of it. Between these two
+// calls a removal leaves a hole instead, and the end closes the holes in one pass.
+// Nothing but the dying tree runs in between.
+void source_file_begin_bulk_removal(SorvaneSourceFile *file) noexcept;
+void source_file_end_bulk_removal(SorvaneSourceFile *file) noexcept;
+
 } // namespace sorvane
