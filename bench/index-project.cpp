@@ -1,0 +1,200 @@
+// Indexing a whole project against libvala's own parse of the same files, in one run.
+//
+//   bench-index-project [--fifths N] FILE...
+//
+// Loads every file into one completion engine the way an editor opening a project does
+// (queue them all, let the main loop merge and resolve until "end-parsing"), then parses
+// the same files again with libvala alone (through our parser, which adds only the
+// context setup) as the floor. Prints one block of figures:
+//   - parse: the floor; load: queueing to "end-parsing"; merge and resolve: the sums of
+//     the engine's own timed steps; destroy: dropping the engine and its model; each
+//     with its ratio to the floor;
+//   - the longest single main-loop dispatch of the load;
+//   - peak resident memory (the load comes first, so the peak is the load's), the heap
+//     the finished model holds and that heap per symbol of the symbol table;
+//   - with --fifths N: the first N files split into five equal parts in queue order,
+//     merge-and-resolve milliseconds per file in each (the parts should cost the same
+//     when the work is linear) and the last part against the first.
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sorvane/sorvane.h>
+
+namespace {
+
+GThread *main_thread = nullptr;
+std::map<std::string, double> merge_seconds;   // by path
+std::map<std::string, double> resolve_seconds; // by the path merged just before
+std::string last_merged;
+
+// "completionengine:435: engine %s: merging source %s done %g %s"
+// "completionengine:452: engine %s: resolving ast done %g"
+void collect(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
+    if (g_thread_self() != main_thread) return;
+    static const char merged[] = "completionengine:435: engine bench: merging source ";
+    static const char resolved[] = "completionengine:452: engine bench: resolving ast done ";
+    if (std::strncmp(message, merged, sizeof merged - 1) == 0) {
+        std::string rest = message + sizeof merged - 1;
+        std::size_t done = rest.rfind(" done ");
+        if (done == std::string::npos) return;
+        last_merged = rest.substr(0, done);
+        merge_seconds[last_merged] += std::atof(rest.c_str() + done + 6);
+    } else if (std::strncmp(message, resolved, sizeof resolved - 1) == 0) {
+        resolve_seconds[last_merged] += std::atof(message + sizeof resolved - 1);
+    }
+}
+
+double now() { return g_get_monotonic_time() / 1e6; }
+
+double heap_mib() { return mallinfo2().uordblks / 1048576.0; }
+
+double peak_rss_mib() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+double parse_all(const std::vector<std::string> &files, std::vector<double> *each = nullptr) {
+    double start = now();
+    for (const std::string &path : files) {
+        double t = now();
+        SorvaneSourceType type = sorvane_source_item_get_source_type(path.c_str());
+        if (type == SORVANE_SOURCE_TYPE_UNKNOWN) type = SORVANE_SOURCE_TYPE_VALA;
+        SorvaneSourceItem *item = sorvane_source_item_new(path.c_str(), type);
+        SorvaneParser *parser = sorvane_parser_new_with_source(item);
+        SorvaneParseResult *result = sorvane_parser_parse(parser);
+        vala_report_unref(result);
+        g_object_unref(parser);
+        sorvane_source_item_unref(item);
+        if (each) each->push_back(now() - t);
+    }
+    return now() - start;
+}
+
+struct Load {
+    double wall = 0, busy = 0, destroy = 0, longest_ms = 0, heap_before = 0, heap_after = 0;
+    int symbols = 0, unresolved = 0;
+};
+
+Load load(const std::vector<std::string> &files) {
+    Load out;
+    out.heap_before = heap_mib();
+    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("bench");
+    bool ended = false;
+    g_signal_connect(engine, "end-parsing",
+                     G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *,
+                                    bool *done) { *done = true; }),
+                     &ended);
+    double start = now();
+    for (const std::string &path : files)
+        sorvane_completion_engine_queue_sourcefile(engine, path.c_str(), nullptr,
+                                                   g_str_has_suffix(path.c_str(), ".vapi"), FALSE);
+    GMainContext *context = g_main_context_default();
+    std::vector<GPollFD> fds(16);
+    while (!ended) {
+        gint priority = 0, timeout = 0, n;
+        g_main_context_acquire(context);
+        g_main_context_prepare(context, &priority);
+        while ((n = g_main_context_query(context, priority, &timeout, fds.data(),
+                                         gint(fds.size()))) > gint(fds.size()))
+            fds.resize(n);
+        g_poll(fds.data(), n, timeout);
+        double before = now();
+        if (g_main_context_check(context, priority, fds.data(), n)) {
+            g_main_context_dispatch(context);
+            out.busy += now() - before;
+            out.longest_ms = std::max(out.longest_ms, (now() - before) * 1000);
+        }
+        g_main_context_release(context);
+    }
+    out.wall = now() - start;
+    SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
+    out.symbols = vala_map_get_size(reinterpret_cast<ValaMap *>(codedom->symbols));
+    out.unresolved =
+        vala_collection_get_size(reinterpret_cast<ValaCollection *>(codedom->unresolved_symbols));
+    out.heap_after = heap_mib();
+    double t = now();
+    g_object_unref(engine);
+    out.destroy = now() - t;
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int fifths = 0;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fifths") == 0 && i + 1 < argc) {
+            fifths = std::atoi(argv[++i]);
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: bench-index-project [--fifths N] FILE...\n");
+        return 2;
+    }
+    main_thread = g_thread_self();
+    g_log_set_handler("Sorvane", G_LOG_LEVEL_INFO, collect, nullptr);
+    // libvala's own diagnostics about the sources are not ours to print.
+    g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING),
+                      [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+
+    Load l = load(files);
+    double rss = peak_rss_mib();
+    parse_all(files);  // the floor's files come from a warm cache, as the load's did
+    std::vector<double> parse_each;
+    double parse = parse_all(files, &parse_each);
+    double merge = 0, resolve = 0;
+    for (const auto &[path, s] : merge_seconds) merge += s;
+    for (const auto &[path, s] : resolve_seconds) resolve += s;
+
+    std::printf("files            %zu (and the glib bindings the engine adds)\n", files.size());
+    std::printf("symbols          %d in the table, %d with unresolved types\n", l.symbols,
+                l.unresolved);
+    std::printf("parse (floor)    %.3f s\n", parse);
+    std::printf("load             %.3f s  ratio %.2f\n", l.wall, l.wall / parse);
+    std::printf("  main loop busy %.3f s  ratio %.2f (the rest waits for the parser thread)\n",
+                l.busy, l.busy / parse);
+    std::printf("  merge          %.3f s  ratio %.2f\n", merge, merge / parse);
+    std::printf("  resolve        %.3f s  ratio %.2f\n", resolve, resolve / parse);
+    std::printf("destroy          %.3f s  ratio %.2f\n", l.destroy, l.destroy / parse);
+    std::printf("longest dispatch %.1f ms\n", l.longest_ms);
+    std::printf("peak RSS         %.1f MiB\n", rss);
+    std::printf("model heap       %.1f MiB, %.0f bytes per symbol\n", l.heap_after - l.heap_before,
+                (l.heap_after - l.heap_before) * 1048576.0 / std::max(1, l.symbols));
+    if (fifths >= 5 && fifths <= int(files.size())) {
+        std::printf("per file, by fifth of the first %d files (merge+resolve ms | parse ms):\n",
+                    fifths);
+        double first = 0;
+        for (int k = 0; k < 5; ++k) {
+            int from = fifths * k / 5, to = fifths * (k + 1) / 5;
+            double work = 0, floor = 0;
+            for (int i = from; i < to; ++i) {
+                work += merge_seconds[files[i]] + resolve_seconds[files[i]];
+                floor += parse_each[i];
+            }
+            double per_file = work * 1000 / (to - from);
+            if (k == 0) first = per_file;
+            std::printf("  %d/5  %.2f | %.2f\n", k + 1, per_file, floor * 1000 / (to - from));
+        }
+        double last = 0;
+        {
+            int from = fifths * 4 / 5;
+            for (int i = from; i < fifths; ++i)
+                last += merge_seconds[files[i]] + resolve_seconds[files[i]];
+            last = last * 1000 / (fifths - from);
+        }
+        std::printf("  last fifth / first fifth %.2f\n", last / first);
+    }
+    return 0;
+}
