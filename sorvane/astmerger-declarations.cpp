@@ -315,6 +315,21 @@ void give_implicit_creation_method_class_span(SorvaneAstMerger *self, ValaCreati
     }
 }
 
+// The dotted name of a symbol, as libvala's own get_full_name gives it. That one asks
+// its parent for its name twice per level, which takes exponential time in the depth
+// of nested types; this walks the chain once.
+GStr full_name_of(ValaSymbol *symbol) noexcept {
+    std::vector<const char *> names;
+    for (ValaSymbol *s = symbol; s; s = vala_symbol_get_parent_symbol(s))
+        if (const char *name = vala_symbol_get_name(s)) names.push_back(name);
+    std::string text;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!text.empty() && (*it)[0] != '.') text += '.';
+        text += *it;
+    }
+    return GStr(g_strdup(names.empty() ? nullptr : text.c_str()));
+}
+
 void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm) noexcept {
     SORVANE_RETURN_IF_FAIL(cm != NULL);
     SorvaneAstMerger *self = as_merger(base);
@@ -334,7 +349,7 @@ void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm)
         type_text = merger::type_text(rt);
     } else {
         ValaSymbol *parent = vala_symbol_get_parent_symbol(VALA_SYMBOL(m));
-        type_text.reset(parent ? vala_symbol_get_full_name(parent) : g_strdup(""));
+        type_text = parent ? full_name_of(parent) : GStr(g_strdup(""));
     }
     auto return_type = adopt(sorvane_data_type_new(type_text.get(), nullptr));
     sorvane_symbol_set_return_type(symbol.get(), return_type.get());
