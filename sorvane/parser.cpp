@@ -3,8 +3,14 @@
 #include "sorvane.h"
 
 #include "private/check.hpp"
+#include <cstring>
+
+#include <glib/gstdio.h>
+
 #include "private/context.hpp"
+#include "private/list.hpp"
 #include "private/object.hpp"
+#include "private/parser-limits.hpp"
 #include "private/ref.hpp"
 
 using namespace sorvane;
@@ -82,15 +88,34 @@ SorvaneParser *sorvane_parser_new_with_source(SorvaneSourceItem *source_item) {
     return sorvane_parser_construct_with_source(SORVANE_TYPE_PARSER, source_item);
 }
 
-SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
-    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    SorvaneParseResult *result = sorvane_parse_result_new();
-    ValaCodeContext *context = self->priv->context.get();
-    SorvaneSourceItem *source = self->priv->source;
-    // A parser made without a source has nothing to parse: its result stays empty.
-    if (!context || !source) return result;
+namespace {
 
+size_t input_length(SorvaneSourceItem *source) noexcept {
+    if (source->content) return strlen(source->content);
+    GStatBuf buf;
+    const char *path = sorvane_source_item_get_path(source);
+    return path && g_stat(path, &buf) == 0 ? size_t(buf.st_size) : 0;
+}
+
+void report_too_deep(SorvaneParseResult *result, ValaSourceFile *file,
+                     const parser_limits::Fault &fault, const char *message) noexcept {
+    ValaSourceLocation where = {nullptr, fault.line, fault.column};
+    auto sr = adopt(vala_source_reference_new(file, &where, &where));
+    vala_report_err(reinterpret_cast<ValaReport *>(result), sr.get(), message);
+}
+
+ValaSourceFile *first_file(ValaCodeContext *context) noexcept {
+    ValaList *files = vala_code_context_get_source_files(context);
+    return list_size(files) > 0 ? list_at<ValaSourceFile>(files, 0) : nullptr;
+}
+
+// Runs on the large-stack thread: libvala's parse, and the freeing of a tree too deep
+// for anyone else to walk.
+void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
+                   SorvaneParseResult *result) noexcept {
+    Ref<ValaCodeContext> dropped;
     {
+        ValaCodeContext *context = self->priv->context.get();
         ContextScope current(context);
         vala_code_context_set_assert(context, FALSE);
         vala_code_context_set_checking(context, FALSE);
@@ -102,23 +127,69 @@ SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
         // context already defines VALA_0_2 ... VALA_0_56 and GLIB_2_16 ... GLIB_2_48.
         vala_code_context_set_target_profile(context, VALA_PROFILE_GOBJECT, FALSE);
 
-        if (source->source_type == SORVANE_SOURCE_TYPE_GENIE) {
+        bool parse = true;
+        if (ValaSourceFile *file = first_file(context)) {
+            // The text libvala is about to read; null when the file cannot be read,
+            // which libvala has just reported.
+            const char *text = vala_source_file_get_mapped_contents(file);
+            auto fault = parser_limits::scan_brackets(text, text ? vala_source_file_get_mapped_length(file) : 0);
+            if (!text) {
+                parse = false;
+            } else if (fault.found) {
+                GStr message(g_strdup_printf("too deeply nested: more than %d levels of brackets",
+                                             parser_limits::kMaxBracketNesting));
+                report_too_deep(result, file, fault, message.get());
+                parse = false;
+            }
+        }
+
+        if (parse && source->source_type == SORVANE_SOURCE_TYPE_GENIE) {
             auto parser = adopt(vala_genie_parser_new());
             vala_genie_parser_parse(parser.get(), context);
-        } else {
+        } else if (parse) {
             auto parser = adopt(vala_parser_new());
             vala_parser_parse(parser.get(), context);
+        }
+
+        if (parse) {
+            auto fault = parser_limits::check_tree_depth(context);
+            if (fault.found) {
+                GStr message(g_strdup_printf("too deeply nested: more than %d levels",
+                                             parser_limits::kMaxTreeDepth));
+                report_too_deep(result, first_file(context), fault, message.get());
+                // The file stays known with nothing in it, as one whose text was
+                // refused before parsing.
+                dropped = std::move(self->priv->context);
+                self->priv->context = adopt(vala_code_context_new());
+                sorvane_parser_add_source_item(self, source);
+            }
         }
         // The result holds the context; the context must not hold the result back,
         // or neither would ever be freed. Parsing is over, so a plain report takes
         // its place.
         vala_code_context_set_report(context, adopt(vala_report_new()).get());
     }
+    dropped = nullptr;
+}
+
+} // namespace
+
+SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
+    SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    SorvaneParseResult *result = sorvane_parse_result_new();
+    SorvaneSourceItem *source = self->priv->source;
+    // A parser made without a source has nothing to parse: its result stays empty.
+    if (!self->priv->context || !source) return result;
+
+    // libvala recurses once per level of nesting: it runs on a stack sized for this
+    // input, whichever thread called.
+    parser_limits::run_on_large_stack(input_length(source),
+                                      [&] { parse_guarded(self, source, result); });
 
     g_free(result->source_path);
     result->source_path = g_strdup(sorvane_source_item_get_path(source));
     result->is_glib = source->is_glib;
     result->is_edited = source->content != nullptr;
-    result->context = static_cast<ValaCodeContext *>(vala_code_context_ref(context));
+    result->context = static_cast<ValaCodeContext *>(vala_code_context_ref(self->priv->context.get()));
     return result;
 }

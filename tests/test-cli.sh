@@ -26,6 +26,10 @@ check "parse summary line" "2 files, 1 errors, 0 warnings" "$(tail -n 1 <<<"$out
 check "parse error line" "bad.vala:2.14-2.14: error: syntax error, expected identifier" \
   "$(grep -o 'bad.vala:.*' <<<"$out")"
 check "parse the example" "7 files, 0 errors, 0 warnings" "$("$tool" parse notes/* 2>&1)"
+# Nesting deeper than the parser's limit is an error of its file, not a crash.
+printf 'void f () { var x = %s1%s; }\n' "$(printf '(%.0s' $(seq 5000))" "$(printf ')%.0s' $(seq 5000))" >"$scratch/deep.vala"
+check "parse deep nesting" "deep.vala:1.276-1.276: error: too deeply nested: more than 256 levels of brackets|1 files, 1 errors, 0 warnings" \
+  "$("$tool" parse "$scratch/deep.vala" 2>/dev/null | sed 's|.*/deep.vala|deep.vala|' | paste -sd '|')"
 
 # ---- index: the summary line, nothing else on either stream when stderr is no terminal
 out=$("$tool" index notes 2>"$scratch/err"); status=$?

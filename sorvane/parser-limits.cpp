@@ -1,0 +1,290 @@
+// The parser's guards against nesting too deep for a stack: the bracket scan, the tree
+// depth check and the large-stack thread (see private/parser-limits.hpp).
+#include "private/parser-limits.hpp"
+
+#include <vector>
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "private/derived.hpp"
+#include "private/list.hpp"
+
+namespace sorvane::parser_limits {
+
+// --- the bracket scan ------------------------------------------------------------------
+
+namespace {
+
+enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, STRING, VERBATIM, CHARACTER };
+
+constexpr char kTemplate = 'T';  // an open @"..." on the nesting stack
+
+} // namespace
+
+Fault scan_brackets(const char *text, size_t length) noexcept {
+    Fault fault;
+    if (!text) return fault;
+    // The open brackets and templates, innermost last. Inside a template's text the
+    // top is kTemplate; a $( inside it opens a bracket whose code runs until its ).
+    std::vector<char> open;
+    Mode mode = Mode::CODE;
+    int line = 1;
+    size_t line_start = 0;
+    auto at = [&](size_t i, char c) { return i < length && text[i] == c; };
+
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '\n') {
+            ++line;
+            line_start = i + 1;
+            // Neither a line comment nor a plain string or character literal goes on
+            // past the end of its line; an unterminated one is the parser's to report.
+            if (mode == Mode::LINE_COMMENT || mode == Mode::STRING || mode == Mode::CHARACTER)
+                mode = Mode::CODE;
+            continue;
+        }
+        switch (mode) {
+        case Mode::LINE_COMMENT:
+            continue;
+        case Mode::BLOCK_COMMENT:
+            if (c == '*' && at(i + 1, '/')) {
+                mode = Mode::CODE;
+                ++i;
+            }
+            continue;
+        case Mode::STRING:
+        case Mode::CHARACTER:
+            if (c == '\\') ++i;
+            else if (c == (mode == Mode::STRING ? '"' : '\'')) mode = Mode::CODE;
+            continue;
+        case Mode::VERBATIM:
+            if (c == '"' && at(i + 1, '"') && at(i + 2, '"')) {
+                mode = Mode::CODE;
+                i += 2;
+            }
+            continue;
+        case Mode::CODE:
+            break;
+        }
+
+        if (!open.empty() && open.back() == kTemplate) {
+            // Template text: only its end, an escape and $( matter.
+            if (c == '\\') {
+                ++i;
+                continue;
+            }
+            if (c == '"') {
+                open.pop_back();
+                continue;
+            }
+            if (c != '$' || !at(i + 1, '(')) continue;
+            ++i;
+            c = '(';
+        } else if (c == '/' && at(i + 1, '/')) {
+            mode = Mode::LINE_COMMENT;
+            continue;
+        } else if (c == '/' && at(i + 1, '*')) {
+            mode = Mode::BLOCK_COMMENT;
+            ++i;
+            continue;
+        } else if (c == '"') {
+            if (at(i + 1, '"') && at(i + 2, '"')) {
+                mode = Mode::VERBATIM;
+                i += 2;
+            } else {
+                mode = Mode::STRING;
+            }
+            continue;
+        } else if (c == '\'') {
+            mode = Mode::CHARACTER;
+            continue;
+        } else if (c == '@' && at(i + 1, '"')) {
+            ++i;
+            c = kTemplate;
+        } else if (c == ')' || c == ']' || c == '}') {
+            // A stray closer is the parser's to report; it closes nothing here.
+            if (!open.empty()) open.pop_back();
+            continue;
+        } else if (c != '(' && c != '[' && c != '{') {
+            continue;
+        }
+
+        open.push_back(c);
+        if (open.size() > size_t(kMaxBracketNesting)) {
+            fault.found = true;
+            fault.line = line;
+            fault.column = int(i - line_start) + 1;
+            return fault;
+        }
+    }
+    return fault;
+}
+
+// --- the tree depth check --------------------------------------------------------------
+
+namespace {
+
+struct DepthWalker {
+    ValaCodeVisitor parent_instance;
+    int depth;
+    ValaCodeNode *too_deep;  // borrowed: the first node past the limit
+};
+
+struct DepthWalkerClass {
+    ValaCodeVisitorClass parent_class;
+};
+
+void walk_node(ValaCodeVisitor *base, gpointer node) noexcept {
+    auto *self = reinterpret_cast<DepthWalker *>(base);
+    if (self->too_deep) return;
+    if (self->depth >= kMaxTreeDepth) {
+        self->too_deep = static_cast<ValaCodeNode *>(node);
+        return;
+    }
+    ++self->depth;
+    vala_code_node_accept_children(static_cast<ValaCodeNode *>(node), base);
+    --self->depth;
+}
+
+void walk_source_file(ValaCodeVisitor *base, ValaSourceFile *file) noexcept {
+    vala_source_file_accept_children(file, base);
+}
+
+// An expression's accept calls both its own visit and visit_expression; only the first
+// descends.
+void walk_nothing(ValaCodeVisitor *, gpointer) noexcept {}
+
+struct DepthWalkerFrame {
+    using Instance = DepthWalker;
+    using Class = DepthWalkerClass;
+    using Private = void;
+    using ParentInstance = ValaCodeVisitor;
+    using ParentClass = ValaCodeVisitorClass;
+    static constexpr const char *type_name = "SorvaneDepthWalker";
+    static GType parent_type() noexcept { return VALA_TYPE_CODE_VISITOR; }
+
+    static void class_init(DepthWalkerClass *klass) noexcept {
+        auto *visitor = &klass->parent_class;
+        // Every visit slot takes (visitor, node) and every node descends the same way,
+        // so one function serves them all. The slots run without a gap from
+        // visit_namespace to visit_end_full_expression.
+        using Slot = void (*)(ValaCodeVisitor *, gpointer);
+        static_assert(sizeof(Slot) == sizeof(visitor->visit_namespace));
+        auto *first = reinterpret_cast<Slot *>(&visitor->visit_namespace);
+        auto *last = reinterpret_cast<Slot *>(&visitor->visit_end_full_expression);
+        for (Slot *slot = first; slot <= last; ++slot) *slot = walk_node;
+        visitor->visit_source_file = walk_source_file;
+        visitor->visit_expression = reinterpret_cast<decltype(visitor->visit_expression)>(walk_nothing);
+        visitor->visit_end_full_expression =
+            reinterpret_cast<decltype(visitor->visit_end_full_expression)>(walk_nothing);
+    }
+};
+
+using WalkerFrame = DerivedFrame<DepthWalkerFrame>;
+
+} // namespace
+
+Fault check_tree_depth(ValaCodeContext *context) noexcept {
+    Fault fault;
+    auto *walker = reinterpret_cast<DepthWalker *>(vala_code_visitor_construct(WalkerFrame::type()));
+    walker->depth = 0;
+    walker->too_deep = nullptr;
+    for (ValaSourceFile *file : view<ValaSourceFile>(vala_code_context_get_source_files(context))) {
+        vala_source_file_accept(file, &walker->parent_instance);
+        if (walker->too_deep) break;
+    }
+    if (walker->too_deep) {
+        fault.found = true;
+        if (ValaSourceReference *sr = vala_code_node_get_source_reference(walker->too_deep)) {
+            ValaSourceLocation begin;
+            vala_source_reference_get_begin(sr, &begin);
+            fault.line = begin.line;
+            fault.column = begin.column;
+        }
+    }
+    vala_code_visitor_unref(walker);
+    return fault;
+}
+
+// --- the large-stack thread ------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSanitizerFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kSanitizerFactor = 4;
+#else
+constexpr size_t kSanitizerFactor = 1;
+#endif
+#else
+constexpr size_t kSanitizerFactor = 1;
+#endif
+
+// Measured on libvala 0.56: the deepest recursion a byte of input can buy without a
+// bracket (a prefix operator, an unbraced if) costs well under 1 KiB of stack; brackets
+// are capped by the scan. Four times that per byte leaves room for the rest.
+constexpr size_t kStackPerByte = 4096 * kSanitizerFactor;
+constexpr size_t kStackBase = size_t(64) << 20;
+constexpr size_t kStackFloor = size_t(8) << 20;
+constexpr size_t kStackCap = sizeof(void *) >= 8 ? size_t(1) << 40 : size_t(1) << 30;
+
+size_t stack_size_for(size_t input_length) noexcept {
+    if (input_length > (kStackCap - kStackBase) / kStackPerByte) return kStackCap;
+    return kStackBase + input_length * kStackPerByte;
+}
+
+void *run(void *work) noexcept {
+    (*static_cast<const std::function<void()> *>(work))();
+    return nullptr;
+}
+
+} // namespace
+
+void run_on_large_stack(size_t input_length, const std::function<void()> &work) noexcept {
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t size = (stack_size_for(input_length) + page - 1) / page * page;
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_NORESERVE
+    // Reserve address space only; the pages the parse touches are all it costs.
+    flags |= MAP_NORESERVE;
+#endif
+#ifdef MAP_STACK
+    flags |= MAP_STACK;
+#endif
+    void *stack = MAP_FAILED;
+    while (size >= kStackFloor) {
+        stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+        if (stack != MAP_FAILED) break;
+        size /= 2;
+    }
+    if (stack != MAP_FAILED) {
+        // A guard page at the low end: an overflow faults instead of writing below.
+        mprotect(stack, page, PROT_NONE);
+        pthread_attr_t attr;
+        pthread_t thread;
+        bool started = false;
+        if (pthread_attr_init(&attr) == 0) {
+            started = pthread_attr_setstack(&attr, stack, size) == 0 &&
+                      pthread_create(&thread, &attr, run,
+                                     const_cast<std::function<void()> *>(&work)) == 0;
+            pthread_attr_destroy(&attr);
+        }
+        if (started) {
+            pthread_join(thread, nullptr);
+            munmap(stack, size);
+            return;
+        }
+        munmap(stack, size);
+    }
+    // No thread to be had: the bracket scan still protects this stack from the common
+    // forms of deep nesting.
+    g_warning("parser-limits:%d: no thread with a large stack for the parser; parsing on the "
+              "caller's thread", __LINE__);
+    work();
+}
+
+} // namespace sorvane::parser_limits
