@@ -326,7 +326,13 @@ void merger_visit_switch_statement(ValaCodeVisitor *base, ValaSwitchStatement *s
 
 void merger_visit_switch_section(ValaCodeVisitor *base, ValaSwitchSection *section) noexcept {
     SORVANE_RETURN_IF_FAIL(section != NULL);
-    visit_scoped_codenode(as_merger(base), "switch-section", node_of(section), node_of(section));
+    // A section's own span is its labels; its scope runs to its last statement, so that
+    // the locals declared in it are seen below their declaration.
+    int last = 0;
+    for (auto *statement : view<ValaCodeNode>(vala_block_get_statements(VALA_BLOCK(section))))
+        last = MAX(last, last_line_of(statement));
+    visit_scoped_codenode(as_merger(base), "switch-section", node_of(section), node_of(section),
+                          nullptr, last);
 }
 
 void merger_visit_lambda_expression(ValaCodeVisitor *base, ValaLambdaExpression *expr) noexcept {
@@ -396,7 +402,7 @@ namespace sorvane::merger {
 
 Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
                                          ValaCodeNode *node, ValaCodeNode *body,
-                                         SorvaneDataType *parameter) noexcept {
+                                         SorvaneDataType *parameter, int last_line_at_least) noexcept {
     if (G_UNLIKELY(node == nullptr)) {
         SORVANE_FAIL_CHECK("sorvane_ast_merger_visit_scoped_codenode", "node != NULL");
         return nullptr;
@@ -405,7 +411,7 @@ Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kin
     SavedContext saved(self);
     GStr name(g_strdup_printf("!%s", kind));
     set_fqn(self, name.get());
-    int last_line = body ? last_line_of(body) : 0;
+    int last_line = MAX(body ? last_line_of(body) : 0, last_line_at_least);
     SorvaneSourceReference *sr = nullptr;
     auto scope = add_codenode(self, name.get(), node, &sr, last_line, 0);
     priv->current_sr = sr;

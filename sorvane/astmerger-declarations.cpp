@@ -211,8 +211,8 @@ void merger_visit_property(ValaCodeVisitor *base, ValaProperty *p) noexcept {
     ValaPropertyAccessor *setter = vala_property_get_set_accessor(p);
     ValaExpression *initializer = vala_property_get_initializer(p);
     int last = 0;
-    if (getter) last = last_line_of(node_of(vala_subroutine_get_body(VALA_SUBROUTINE(getter))));
-    if (setter) last = MAX(last, last_line_of(node_of(vala_subroutine_get_body(VALA_SUBROUTINE(setter)))));
+    if (getter) last = body_last_line(self, node_of(vala_subroutine_get_body(VALA_SUBROUTINE(getter))));
+    if (setter) last = MAX(last, body_last_line(self, node_of(vala_subroutine_get_body(VALA_SUBROUTINE(setter)))));
     if (initializer) last = MAX(last, last_line_of(node_of(initializer)));
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_PROPERTY, VALA_SYMBOL(p), last);
     if (!symbol) return;
@@ -269,7 +269,7 @@ void merger_visit_method(ValaCodeVisitor *base, ValaMethod *m) noexcept {
     SavedContext saved(self);
     ValaBlock *body = vala_subroutine_get_body(VALA_SUBROUTINE(m));
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_METHOD, VALA_SYMBOL(m),
-                                    last_line_of(node_of(body)));
+                                    body_last_line(self, node_of(body)));
     if (!symbol) return;
     sorvane_symbol_set_return_type(
         symbol.get(), type_from_text(vala_callable_get_return_type(VALA_CALLABLE(m))).get());
@@ -337,7 +337,7 @@ void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm)
     auto *m = VALA_METHOD(cm);
     ValaBlock *body = vala_subroutine_get_body(VALA_SUBROUTINE(m));
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_CREATION_METHOD, VALA_SYMBOL(m),
-                                    last_line_of(node_of(body)));
+                                    body_last_line(self, node_of(body)));
     if (!symbol) return;
     const char *name = vala_symbol_get_name(VALA_SYMBOL(m));
     bool is_default = g_strcmp0(name, ".new") == 0;
@@ -376,7 +376,7 @@ void merger_visit_constructor(ValaCodeVisitor *base, ValaConstructor *c) noexcep
     ValaBlock *body = vala_subroutine_get_body(VALA_SUBROUTINE(c));
     SorvaneSourceReference *sr = nullptr;
     auto symbol = add_symbol(self, owner, SORVANE_MEMBER_TYPE_CONSTRUCTOR, VALA_SYMBOL(c), &sr,
-                             last_line_of(node_of(body)), 0);
+                             body_last_line(self, node_of(body)), 0);
     if (!symbol) return;
     self->priv->current_sr = sr;
     symbol->binding = get_vala_member_binding(vala_constructor_get_binding(c));
@@ -401,7 +401,7 @@ void merger_visit_destructor(ValaCodeVisitor *base, ValaDestructor *d) noexcept 
     ValaBlock *body = vala_subroutine_get_body(VALA_SUBROUTINE(d));
     SorvaneSourceReference *sr = nullptr;
     auto symbol = add_symbol(self, owner, SORVANE_MEMBER_TYPE_DESTRUCTOR, VALA_SYMBOL(d), &sr,
-                             last_line_of(node_of(body)), 0);
+                             body_last_line(self, node_of(body)), 0);
     if (!symbol) return;
     self->priv->current_sr = sr;
     symbol->binding = get_vala_member_binding(vala_destructor_get_binding(d));

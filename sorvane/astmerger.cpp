@@ -697,6 +697,22 @@ bool declaration_end(SorvaneAstMerger *self, ValaSymbol *node, int *line, int *c
     return vala_declaration_end(cursor, priv->run->brace_ends, line, column);
 }
 
+int body_last_line(SorvaneAstMerger *self, ValaCodeNode *body) noexcept {
+    int last = last_line_of(body);
+    SorvaneAstMergerPrivate *priv = self->priv;
+    ValaSourceReference *vsr = body ? vala_code_node_get_source_reference(body) : nullptr;
+    if (!vsr || !priv->text || !priv->run || priv->genie) return last;
+    if (vala_source_reference_get_file(vsr) != priv->run->source.get()) return last;
+    ValaSourceLocation begin{};
+    vala_source_reference_get_begin(vsr, &begin);
+    const char *text_end = priv->text + priv->text_length;
+    if (begin.pos < priv->text || begin.pos >= text_end) return last;
+    TextCursor cursor{begin.pos, text_end, begin.line, begin.column};
+    int line = 0, column = 0;
+    if (vala_declaration_end(cursor, priv->run->brace_ends, &line, &column) && line > last) last = line;
+    return last;
+}
+
 } // namespace sorvane::merger
 
 // ---- The exported interface ---------------------------------------------------------

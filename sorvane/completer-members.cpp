@@ -70,11 +70,20 @@ SorvaneSymbol *child_named(SorvaneSymbol *scope, const char *name) noexcept {
     return nullptr;
 }
 
+// The base types of a type. A specialized copy (List<string> of List<G>) that carries
+// none of its own inherits through its generic type's.
+ValaList *bases_of(SorvaneSymbol *type) noexcept {
+    ValaList *own = sorvane_symbol_get_base_types(type);
+    if (own) return own;
+    SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(type);
+    return generic ? sorvane_symbol_get_base_types(generic) : nullptr;
+}
+
 // A member of `type` or of its base types, nearest first.
 SorvaneSymbol *member_named(SorvaneSymbol *type, const char *name, int depth = 0) noexcept {
     if (!type || depth > kMaxBaseDepth) return nullptr;
     if (SorvaneSymbol *own = child_named(type, name)) return own;
-    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+    for (SorvaneDataType *base : view<SorvaneDataType>(bases_of(type)))
         if (SorvaneSymbol *found = member_named(sorvane_data_type_get_symbol(base), name, depth + 1))
             if ((sorvane_symbol_get_access(found) & NOT_PRIVATE) != 0) return found;
     return nullptr;
@@ -390,7 +399,7 @@ struct Gatherer {
             }
             add_symbol(m, group);
         }
-        for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+        for (SorvaneDataType *base : view<SorvaneDataType>(bases_of(type)))
             members(sorvane_data_type_get_symbol(base), type_name, access & NOT_PRIVATE,
                     GROUP_INHERITED, depth + 1);
     }
@@ -495,8 +504,22 @@ bool identify(const Query &q, const CursorContext &cursor, Candidate &out) noexc
     std::vector<Candidate> found;
     Query exact = q;
     exact.prefix = cursor.word;
+    const std::string &w = cursor.word;
+    bool self = w == "this" || (q.genie && w == "self");
+    bool base = w == "base" || (q.genie && w == "super");
     if (cursor.member_access) {
         gather_members(exact, cursor, found);
+    } else if (self || base) {
+        // `this` and `base` denote the enclosing type and its base class.
+        SorvaneSymbol *type = this_type(q.at);
+        if (base) type = base_type(type);
+        if (!type) return false;
+        Gatherer g{exact, found};
+        exact.prefix = name_of(type);
+        g.add_symbol(type, GROUP_MEMBER);
+        if (found.empty()) return false;
+        out = std::move(found[0]);
+        return true;
     } else {
         Found f = lookup_name(q, cursor.word.c_str());
         Gatherer g{exact, found};

@@ -292,6 +292,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, {"counter"}}),
     name_of_case);
 
+// Scopes in code bodies reach as far as the text does.
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, Offers,
+    ::testing::Values(
+        OfferCase{"MethodScopeGoesOnAfterALambda",
+                  "class K {\n\tvoid m (int k) {\n\t\tvar f = (x) => {\n\t\t\treturn x;\n\t\t};\n"
+                  "\t\t$0\n\t}\n}\n",
+                  {"k", "f"}, {}},
+        OfferCase{"SwitchSectionLocals",
+                  "class K {\n\tvoid m (int k) {\n\t\tswitch (k) {\n\t\tcase 1:\n\t\t\tstring sval = \"a\";\n"
+                  "\t\t\t$0\n\t\t\tbreak;\n\t\t}\n\t}\n}\n",
+                  {"sval", "k"}, {}}),
+    name_of_case);
+
 // ---- ranking ---------------------------------------------------------------------------------
 
 TEST(Ranking, ExactCaseThenLocalsMembersInheritedNamespaces) {
@@ -385,6 +399,17 @@ TEST(Identify, LocalsMembersAndTypes) {
         EXPECT_NE(sorvane_completion_candidate_get_file(found.get()), nullptr);
         EXPECT_NE(sorvane_completion_candidate_get_description(found.get()), nullptr);
     }
+}
+
+TEST(Identify, ThisAndBaseAreTheEnclosingTypes) {
+    Fixture f("namespace N { class Animal { } class Dog : Animal { void m () {\n this$0.m ();\n} } }");
+    CandidatePtr self = f.identify();
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(fqn(sorvane_completion_candidate_get_symbol(self.get())), "N.Dog");
+    Fixture g("namespace N { class Animal { } class Dog : Animal { void m () {\n base$0.m ();\n} } }");
+    CandidatePtr base = g.identify();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(fqn(sorvane_completion_candidate_get_symbol(base.get())), "N.Animal");
 }
 
 TEST(Identify, NothingKnownIsNull) {

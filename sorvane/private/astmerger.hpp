@@ -132,6 +132,10 @@ SorvaneMemberBinding get_vala_member_binding(ValaMemberBinding binding) noexcept
 // closing brace in Vala, its last indented line in Genie. False when the text does
 // not tell (no text, or a body we cannot follow); the node's own span then stands.
 bool declaration_end(SorvaneAstMerger *self, ValaSymbol *node, int *line, int *column) noexcept;
+// The last line of a code body: its closing brace as the text has it. libvala 0.56 ends a
+// body that holds a lambda at the lambda's end, which would leave the rest of the method
+// outside its span. Genie bodies, and bodies without text, keep their own last line.
+int body_last_line(SorvaneAstMerger *self, ValaCodeNode *body) noexcept;
 
 // Data types (astmerger-declarations.cpp).
 GStr get_datatype_typename(SorvaneAstMerger *self, ValaDataType *t) noexcept;
@@ -151,10 +155,12 @@ inline void accept_children(ValaCodeNode *node, SorvaneAstMerger *self) noexcept
 }
 
 // Code bodies (astmerger-bodies.cpp).
-// `parameter`, when given, is declared in the scope before its body is visited.
+// `parameter`, when given, is declared in the scope before its body is visited; the
+// scope's span reaches `last_line_at_least` at least.
 Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
                                          ValaCodeNode *node, ValaCodeNode *body,
-                                         SorvaneDataType *parameter = nullptr) noexcept;
+                                         SorvaneDataType *parameter = nullptr,
+                                         int last_line_at_least = 0) noexcept;
 
 // Fill the visitor slots of each concern.
 void install_declaration_visits(ValaCodeVisitorClass *klass) noexcept;
