@@ -74,12 +74,16 @@ def vapi_names(text):
             scopes.append(("namespace", pre))
             pending_cname = pending_prefix = None
             continue
-        m = re.match(r"public\s+(?:abstract\s+)?class\s+(\w+)", line)
+        m = re.match(r"public\s+(?:abstract\s+|sealed\s+)*(?:class|interface|struct)\s+(\w+)", line)
         if m:
             scopes.append(("class", prefix() + snake(m.group(1)) + "_"))
             pending_cname = pending_prefix = None
             continue
-        m = re.match(r"public\s+enum\s+\w+", line)
+        # A delegate names a C type, not a function.
+        if re.match(r"public\s+.*\bdelegate\b", line):
+            pending_cname = None
+            continue
+        m = re.match(r"public\s+(?:enum|errordomain)\s+\w+", line)
         if m:
             scopes.append(("enum", None))
             pending_cname = pending_prefix = None
