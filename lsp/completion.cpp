@@ -58,6 +58,11 @@ void handle_completion(Server &s, GVariant *id, GVariant *params) {
     GVariant *replace = Object().put("start", position(line, prefix_start)).put("end", position(line, u16)).end();
     g_variant_ref_sink(replace);
 
+    // The documentation comes with completionItem/resolve: lists run to hundreds of
+    // items, and the client shows the text of one at a time.
+    auto &last = s.last_completion;
+    last.path = text.path, last.text = *text.text, last.line = line, last.column = column;
+    gint64 generation = ++last.generation;
     Array items;
     for (guint i = 0; candidates && i < candidates->len; ++i) {
         auto *c = static_cast<SorvaneCompletionCandidate *>(candidates->pdata[i]);
@@ -66,19 +71,53 @@ void handle_completion(Server &s, GVariant *id, GVariant *params) {
         Object item;
         item.put("label", name).put("kind", item_kind(sorvane_completion_candidate_get_kind(c)));
         if (const char *description = sorvane_completion_candidate_get_description(c)) item.put("detail", description);
-        if (const char *info = sorvane_completion_candidate_get_info(c)) {
-            std::string plain = markup_to_text(info);
-            if (!plain.empty()) item.put("documentation", plain);
-        }
         // The layer's order is the order shown: rank group, then its place in the list.
         GStr sort(g_strdup_printf("%04d%06u", std::max(0, sorvane_completion_candidate_get_rank(c)), i));
         item.put("sortText", sort.get())
-            .put("filterText", name)
-            .put("textEdit", Object().put("range", replace).put("newText", name).end());
+            .put("textEdit", Object().put("range", replace).put("newText", name).end())
+            .put("data", Array().add(g_variant_new_int64(generation)).add(g_variant_new_int64(i)).end());
         items.add(item.end());
     }
     g_variant_unref(replace);
     send_result(s, id, Object().put("isIncomplete", false).put("items", items.end()).end());
+}
+
+void handle_completion_resolve(Server &s, GVariant *id, GVariant *params) {
+    // The item comes back as sent, with its documentation when it came from the last
+    // list: that request is asked again and the item found by its place and name.
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE_VARDICT)) {
+        send_error(s, id, INVALID_PARAMS, "the params must be a completion item");
+        return;
+    }
+    GVariantDict item;
+    g_variant_dict_init(&item, params);
+    g_autoptr(GVariant) data = member(params, "data");
+    std::string label;
+    auto &last = s.last_completion;
+    if (data && g_variant_is_of_type(data, G_VARIANT_TYPE("av")) && g_variant_n_children(data) == 2 &&
+        string_member(params, "label", label)) {
+        g_autoptr(GVariant) g = g_variant_get_child_value(data, 0), i = g_variant_get_child_value(data, 1);
+        g_autoptr(GVariant) gv = g_variant_get_variant(g), iv = g_variant_get_variant(i);
+        if (g_variant_is_of_type(gv, G_VARIANT_TYPE_INT64) && g_variant_is_of_type(iv, G_VARIANT_TYPE_INT64) &&
+            g_variant_get_int64(gv) == last.generation) {
+            SorvaneCodeDom *dom = sorvane_completion_engine_get_codedom(s.engine.get());
+            Ref<SorvaneCompletion> again = sorvane::adopt(sorvane_code_dom_complete(
+                dom, nullptr, last.path.c_str(), last.text.c_str(), last.line, last.column));
+            GPtrArray *candidates = again ? sorvane_completion_get_candidates(again.get()) : nullptr;
+            gint64 at = g_variant_get_int64(iv);
+            SorvaneCompletionCandidate *found = nullptr;
+            auto named = [&](guint k) {
+                auto *c = static_cast<SorvaneCompletionCandidate *>(candidates->pdata[k]);
+                const char *name = sorvane_completion_candidate_get_name(c);
+                return name && label == name ? c : nullptr;
+            };
+            if (candidates && at >= 0 && guint64(at) < candidates->len) found = named(guint(at));
+            for (guint k = 0; candidates && !found && k < candidates->len; ++k) found = named(k);
+            std::string plain = found ? markup_to_text(sorvane_completion_candidate_get_info(found)) : std::string();
+            if (!plain.empty()) g_variant_dict_insert_value(&item, "documentation", g_variant_new_string(plain.c_str()));
+        }
+    }
+    send_result(s, id, g_variant_dict_end(&item));
 }
 
 } // namespace lsp

@@ -15,8 +15,18 @@ constexpr guint requeue_delay_ms = 150;
 
 const char *as_source(const std::string &path) { return path.c_str(); }
 
-void queue_buffer(Server &s, const std::string &path, const Document &doc) {
+void queue_buffer(Server &s, const std::string &path, Document &doc) {
     sorvane_completion_engine_queue_sourcefile(s.engine.get(), as_source(path), doc.text.c_str(), FALSE, FALSE);
+    doc.handed_over = true;
+}
+
+bool same_as_disk(const std::string &path, const std::string &text) {
+    gchar *contents = nullptr;
+    gsize length = 0;
+    bool same = g_file_get_contents(path.c_str(), &contents, &length, nullptr) && text.size() == length &&
+                text.compare(0, length, contents, length) == 0;
+    g_free(contents);
+    return same;
 }
 
 struct Requeue {
@@ -28,8 +38,11 @@ gboolean on_requeue(gpointer data) noexcept {
     auto *r = static_cast<Requeue *>(data);
     auto it = r->server->documents.find(r->path);
     if (it != r->server->documents.end()) {
-        it->second.requeue_id = 0;
-        queue_buffer(*r->server, r->path, it->second);
+        Document &doc = it->second;
+        doc.requeue_id = 0;
+        // Typed back to what the model has from the disk: nothing to merge.
+        if (!doc.handed_over && same_as_disk(r->path, doc.text)) return G_SOURCE_REMOVE;
+        queue_buffer(*r->server, r->path, doc);
     }
     return G_SOURCE_REMOVE;
 }
@@ -131,14 +144,8 @@ void handle_did_open(Server &s, GVariant *params) {
     // merge of the same text would only take the file out of the model for a while.
     SorvaneCodeDom *dom = sorvane_completion_engine_get_codedom(s.engine.get());
     Ref<SorvaneSourceFile> known = sorvane::adopt(sorvane_code_dom_lookup_source_file(dom, path.c_str()));
-    if (known || s.progress.pending.count(path)) {
-        gchar *contents = nullptr;
-        gsize length = 0;
-        bool same = g_file_get_contents(path.c_str(), &contents, &length, nullptr) &&
-                    doc.text.size() == length && doc.text.compare(0, length, contents, length) == 0;
-        g_free(contents);
-        if (same) return;
-    }
+    doc.handed_over = false;
+    if ((known || s.progress.pending.count(path)) && same_as_disk(path, doc.text)) return;
     queue_buffer(s, path, doc);
 }
 
@@ -181,8 +188,11 @@ void handle_did_close(Server &s, GVariant *params) {
     Document *doc;
     if (!document_of(s, params, path, doc)) return;
     if (doc->requeue_id) g_source_remove(doc->requeue_id);
+    bool handed_over = doc->handed_over;
     s.documents.erase(path);
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    if (!handed_over) {
+        // The model never had anything but the disk's text of it.
+    } else if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
         // Back to the file on disk, even if its time did not change since the buffer.
         Ref<SorvaneSourceItem> item = sorvane::adopt(sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO));
         ValaArrayList *list = vala_array_list_new(SORVANE_TYPE_SOURCE_ITEM, (GBoxedCopyFunc)sorvane_source_item_ref,

@@ -55,7 +55,7 @@ GVariant *capabilities() {
                                      .end())
         .put("completionProvider", Object()
                                        .put("triggerCharacters", Array().add(".").end())
-                                       .put("resolveProvider", false)
+                                       .put("resolveProvider", true)
                                        .end())
         .put("hoverProvider", true)
         .put("definitionProvider", true)

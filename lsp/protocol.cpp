@@ -153,6 +153,7 @@ const RequestEntry requests[] = {
     {"initialize", handle_initialize},
     {"shutdown", handle_shutdown},
     {"textDocument/completion", handle_completion},
+    {"completionItem/resolve", handle_completion_resolve},
     {"textDocument/hover", handle_hover},
     {"textDocument/definition", handle_definition},
     {"textDocument/documentSymbol", handle_document_symbol},
@@ -189,7 +190,11 @@ void dispatch_request(Server &s, const std::string &method, GVariant *id, GVaria
         send_error(s, id, INVALID_REQUEST, "the server is shutting down");
         return;
     }
+    // SORVANE_LSP_TIMING=1 logs what each request cost the server (the benchmark reads it).
+    static const bool timing = g_getenv("SORVANE_LSP_TIMING") != nullptr;
+    gint64 start = timing ? g_get_monotonic_time() : 0;
     entry->handler(s, id, params);
+    if (timing) log("timing %s %.3f ms", method.c_str(), double(g_get_monotonic_time() - start) / 1000.0);
 }
 
 void dispatch_notification(Server &s, const std::string &method, GVariant *params) {

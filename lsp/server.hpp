@@ -47,6 +47,7 @@ struct Document {
     std::string text;
     std::unique_ptr<TextIndex> index; // rebuilt lazily after each change
     guint requeue_id = 0;             // pending hand-over of the text to the engine
+    bool handed_over = false;         // the engine got a buffer text of it (not the disk's)
 
     const TextIndex &lines();
 };
@@ -84,6 +85,13 @@ struct Server {
     std::set<std::string> watched_folders;
     Progress progress;
     bool client_hierarchical_symbols = true;
+    // The last completion request, which completionItem/resolve asks again: a list
+    // kept instead would hold symbols the model may free meanwhile.
+    struct {
+        std::string path, text;
+        int line = 0, column = 0;
+        gint64 generation = 0;
+    } last_completion;
 };
 
 // ---- protocol.cpp: messages in and out ----------------------------------------------
@@ -195,6 +203,7 @@ void clear_diagnostics(Server &s, const std::string &path);
 
 // ---- one file per request family --------------------------------------------------
 void handle_completion(Server &s, GVariant *id, GVariant *params);
+void handle_completion_resolve(Server &s, GVariant *id, GVariant *params);
 void handle_hover(Server &s, GVariant *id, GVariant *params);
 void handle_definition(Server &s, GVariant *id, GVariant *params);
 void handle_document_symbol(Server &s, GVariant *id, GVariant *params);

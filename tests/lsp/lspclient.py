@@ -8,7 +8,8 @@ import time
 
 
 class Server:
-    def __init__(self, binary, root=None, capabilities=None, stderr=subprocess.PIPE):
+    def __init__(self, binary, root=None, capabilities=None, stderr=subprocess.PIPE, echo=True):
+        self.echo = echo
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=stderr)
         self.messages = queue.Queue()
@@ -43,7 +44,8 @@ class Server:
         for line in self.proc.stderr:
             text = line.decode(errors="replace").rstrip("\n")
             self.stderr_lines.append(text)
-            sys.stderr.write(text + "\n")
+            if self.echo:
+                sys.stderr.write(text + "\n")
 
     def write_raw(self, data):
         self.proc.stdin.write(data)

@@ -293,6 +293,11 @@ class Editing(Indexed, unittest.TestCase):
         self.assertEqual(by_label["pages"]["textEdit"], {"range": {"start": pos(5, end), "end": pos(5, end)},
                                                          "newText": "pages"})
         self.assertEqual(sorted(items, key=lambda i: i["sortText"]), items)
+        # The documentation comes with resolve.
+        self.assertNotIn("documentation", by_label["describe"])
+        resolved = self.s.request("completionItem/resolve", by_label["describe"])["result"]
+        self.assertEqual(resolved["documentation"], "Method: describe\n\nstring describe  ()")
+        self.assertEqual(resolved["label"], "describe")
         # A typed prefix is what the edit replaces.
         self.s.notify("textDocument/didChange", {"textDocument": {"uri": uri(self.root, "src/main.vala"), "version": 3},
                                                  "contentChanges": [{"range": {"start": pos(5, end), "end": pos(5, end)},
