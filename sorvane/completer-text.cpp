@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "private/completer.hpp"
 
@@ -273,6 +274,37 @@ CursorContext read_cursor(std::string_view text, int line, int column) noexcept 
 // aligned line by line; a larger one pairs its lines in order.
 constexpr long kMaxAlignment = 40000;
 
+// The texts are compared in blocks with memcmp, which is many times faster than a byte
+// loop on the large files of a real project; only the block that differs is walked.
+constexpr size_t kCompareBlock = 256;
+
+size_t common_prefix(const char *a, const char *b, size_t limit) noexcept {
+    size_t i = 0;
+    while (i + kCompareBlock <= limit && memcmp(a + i, b + i, kCompareBlock) == 0) i += kCompareBlock;
+    while (i < limit && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The length of the common end of two texts, given their ends.
+size_t common_suffix(const char *a_end, const char *b_end, size_t limit) noexcept {
+    size_t n = 0;
+    while (n + kCompareBlock <= limit &&
+           memcmp(a_end - n - kCompareBlock, b_end - n - kCompareBlock, kCompareBlock) == 0)
+        n += kCompareBlock;
+    while (n < limit && a_end[-1 - static_cast<ptrdiff_t>(n)] == b_end[-1 - static_cast<ptrdiff_t>(n)]) ++n;
+    return n;
+}
+
+int count_lines(std::string_view text) noexcept {
+    int n = 0;
+    const char *p = text.data(), *end = text.data() + text.size();
+    while (p < end && (p = static_cast<const char *>(memchr(p, '\n', end - p)))) {
+        ++n;
+        ++p;
+    }
+    return n;
+}
+
 // Line `n` of a text, without its line break.
 std::string_view line_of(std::string_view text, int n) noexcept {
     size_t at = 0;
@@ -305,23 +337,20 @@ ModelPosition map_to_model(std::string_view current, const char *model_text, int
     // What both versions share at the start and at the end, in whole lines; between them
     // lies the changed block. Compared as bytes, so that no line is split or copied.
     size_t limit = std::min(current.size(), held.size());
-    size_t same = static_cast<size_t>(
-        std::mismatch(current.begin(), current.begin() + limit, held.begin()).first - current.begin());
+    size_t same = common_prefix(current.data(), held.data(), limit);
     size_t head_end = same;  // the start of the line of the first difference
     while (head_end > 0 && current[head_end - 1] != '\n') --head_end;
-    size_t back = 0;
-    size_t back_limit = limit - head_end;
-    while (back < back_limit && current[current.size() - 1 - back] == held[held.size() - 1 - back])
-        ++back;
+    size_t back = common_suffix(current.data() + current.size(), held.data() + held.size(),
+                                limit - head_end);
     // The shared end starts right after a line break.
     while (back > 0 && current.size() - back > 0 && current[current.size() - back - 1] != '\n')
         --back;
     size_t now_end = current.size() - back, held_end = held.size() - back;
 
-    int head = static_cast<int>(std::count(current.begin(), current.begin() + head_end, '\n'));
+    int head = count_lines(current.substr(0, head_end));
     if (cursor_line < head) return {cursor_line, offset + 1};
-    int now_block = static_cast<int>(std::count(current.begin() + head_end, current.begin() + now_end, '\n'));
-    int held_block = static_cast<int>(std::count(held.begin() + head_end, held.begin() + held_end, '\n'));
+    int now_block = count_lines(current.substr(head_end, now_end - head_end));
+    int held_block = count_lines(held.substr(head_end, held_end - head_end));
     if (back > 0 && line_start >= now_end) return {cursor_line - now_block + held_block, offset + 1};
 
     // Inside the changed block, the lines of the two versions are aligned by their longest

@@ -78,22 +78,29 @@ bool is_implicit_creation_method(SorvaneSymbol *symbol, SorvaneSourceReference *
 // spans of what the user wrote, without its scopes.
 Ref<SorvaneSymbol> symbol_at(SorvaneSourceFile *file, int line, int column) noexcept {
     SorvaneSymbol *best = nullptr;
-    Ref<SorvaneSourceReference> best_reference;
+    SorvaneSourceReference *best_reference = nullptr;
+    // The file's list holds every symbol with a span in it: thousands in a large file, so
+    // the spans are read in place, without a reference taken on each.
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(sorvane_source_file_get_symbols(file))) {
-        Ref<SorvaneSourceReference> reference =
-            adopt(sorvane_symbol_lookup_source_reference_sourcefile(symbol, file));
+        if (!symbol) continue;  // a hole left while a whole tree is dropped
+        SorvaneSourceReference *reference = nullptr;
+        for (SorvaneSourceReference *r :
+             view<SorvaneSourceReference>(sorvane_symbol_get_source_references(symbol)))
+            if (sorvane_source_reference_get_file(r) == file) {
+                reference = r;
+                break;
+            }
         if (!reference) continue;
-        if (!sorvane_source_reference_contains_position(reference.get(), line + 1, column)) continue;
+        if (!sorvane_source_reference_contains_position(reference, line + 1, column)) continue;
         if (best) {
-            if (!sorvane_source_reference_contains_source_reference(best_reference.get(),
-                                                                    reference.get()))
+            if (!sorvane_source_reference_contains_source_reference(best_reference, reference))
                 continue;
-            if (same_span(best_reference.get(), reference.get()) && !within(symbol, best)) continue;
+            if (same_span(best_reference, reference) && !within(symbol, best)) continue;
         }
-        if (in_specialized_copy(symbol) || is_implicit_creation_method(symbol, reference.get(), file))
+        if (in_specialized_copy(symbol) || is_implicit_creation_method(symbol, reference, file))
             continue;
         best = symbol;
-        best_reference = std::move(reference);
+        best_reference = reference;
     }
     return retain(best);
 }

@@ -1,8 +1,7 @@
 // One completion candidate: its name, kind, rank, what it denotes and where that is
-// declared. The place of the declaration is copied when the candidate is made, so a
-// candidate kept past the next merge still tells it; the descriptions are written from
-// the symbol when they are first asked for, since most candidates of a long list are
-// never shown.
+// declared. The span of the declaration is held and its file's name copied, so a
+// candidate kept past the next merge still tells them; the descriptions are written from the symbol when
+// they are first asked for, since most candidates of a long list are never shown.
 #include "sorvane.h"
 
 #include "private/check.hpp"
@@ -20,9 +19,10 @@ struct _SorvaneCompletionCandidatePrivate {
     Ref<SorvaneSymbol> symbol;
     Ref<SorvaneDataType> data_type;
     int rank = 0;
+    // Where it is declared: the span is held, its file's name copied (holding the file
+    // would delay its teardown, and with it the model's).
+    Ref<SorvaneSourceReference> where;
     GStr file;
-    int line = 0;
-    int column = 0;
     // Written on first request.
     bool described = false;
     GStr description;
@@ -93,14 +93,16 @@ void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *psp
         sorvane_value_set_data_type(value, sorvane_completion_candidate_get_data_type(self));
         break;
     case PROP_RANK: g_value_set_int(value, self->priv->rank); break;
-    case PROP_FILE: g_value_set_string(value, self->priv->file.get()); break;
-    case PROP_LINE: g_value_set_int(value, self->priv->line); break;
-    case PROP_COLUMN: g_value_set_int(value, self->priv->column); break;
+    case PROP_FILE: g_value_set_string(value, sorvane_completion_candidate_get_file(self)); break;
+    case PROP_LINE: g_value_set_int(value, sorvane_completion_candidate_get_line(self)); break;
+    case PROP_COLUMN: g_value_set_int(value, sorvane_completion_candidate_get_column(self)); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec); break;
     }
 }
 
-// The first span of a declaration: of the symbol, or of the variable for a local.
+// The first span of a declaration: of the symbol, or of the variable for a local. A span
+// does not keep its file alive, and the candidate may outlive the file's place in the
+// model: the file's name is copied.
 void locate(SorvaneCompletionCandidatePrivate *p) noexcept {
     SorvaneSourceReference *where = nullptr;
     if (p->symbol) {
@@ -110,10 +112,9 @@ void locate(SorvaneCompletionCandidatePrivate *p) noexcept {
         where = sorvane_data_type_get_source_reference(p->data_type.get());
     }
     if (!where) return;
+    p->where = retain(where);
     if (SorvaneSourceFile *file = sorvane_source_reference_get_file(where))
         p->file.reset(g_strdup(sorvane_source_file_get_filename(file)));
-    p->line = sorvane_source_reference_get_first_line(where);
-    p->column = sorvane_source_reference_get_first_column(where);
 }
 
 } // namespace
@@ -195,10 +196,12 @@ const gchar *sorvane_completion_candidate_get_file(SorvaneCompletionCandidate *s
 
 gint sorvane_completion_candidate_get_line(SorvaneCompletionCandidate *self) {
     CANDIDATE_CHECK(0);
-    return self->priv->line;
+    SorvaneSourceReference *where = self->priv->where.get();
+    return where ? sorvane_source_reference_get_first_line(where) : 0;
 }
 
 gint sorvane_completion_candidate_get_column(SorvaneCompletionCandidate *self) {
     CANDIDATE_CHECK(0);
-    return self->priv->column;
+    SorvaneSourceReference *where = self->priv->where.get();
+    return where ? sorvane_source_reference_get_first_column(where) : 0;
 }
