@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -148,6 +149,12 @@ struct _SorvaneCodeDomPrivate {
     std::unordered_map<SorvaneSymbol *, std::vector<std::string>> late_by_symbol;
     std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
     LeftoverMemo leftovers;  // the resolver's, kept between its runs
+    struct Watch {
+        GWeakRef ref;
+        Watch() noexcept { g_weak_ref_init(&ref, nullptr); }
+        ~Watch() { g_weak_ref_clear(&ref); }
+    };
+    std::vector<std::unique_ptr<Watch>> readopt; // see code_dom_readopt_copy
 };
 
 namespace {
@@ -237,6 +244,7 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
     for (auto &entry : std::exchange(p->late_by_symbol, {})) entry.first->priv->late_bound = false;
     p->late_by_name.clear();
     p->challenged.clear();
+    p->readopt.clear();
     // Files that outlive us must not reach our tables any more.
     std::vector<Ref<SorvaneSourceFile>> files;
     for (SorvaneSourceFile *file : std::exchange(p->files, {})) {
@@ -323,6 +331,26 @@ void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
         p->late_by_name[name].push_back(referrer);
     }
     referrer->priv->late_bound = true;
+}
+
+void code_dom_readopt_copy(SorvaneCodeDom *self, SorvaneSymbol *copy) noexcept {
+    // The same copy may be named once per member that lost a binding; the list is made
+    // unique when it is taken.
+    auto &pending = self->priv->readopt;
+    auto watch = std::make_unique<SorvaneCodeDomPrivate::Watch>();
+    g_weak_ref_set(&watch->ref, copy);
+    pending.push_back(std::move(watch));
+}
+
+std::vector<Ref<SorvaneSymbol>> code_dom_take_readopt(SorvaneCodeDom *self) noexcept {
+    std::vector<Ref<SorvaneSymbol>> alive;
+    std::unordered_set<SorvaneSymbol *> seen;
+    for (const auto &watch : std::exchange(self->priv->readopt, {}))
+        if (auto *copy = static_cast<SorvaneSymbol *>(g_weak_ref_get(&watch->ref))) {
+            if (seen.insert(copy).second) alive.push_back(adopt(copy));
+            else g_object_unref(copy);
+        }
+    return alive;
 }
 
 std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept {

@@ -154,7 +154,8 @@ bool unbind_matching(SorvaneDataType *type, const Match &match,
         for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
             hit = unbind_matching(g, match, released) || hit;
     SorvaneSymbol *bound = sorvane_data_type_get_symbol(type);
-    if (bound && match(type, bound)) {
+    if (match(type, bound)) {
+        if (!bound) return true; // an unbound type argument: its container is bound again
         sorvane_data_type_set_symbol(type, nullptr);
         if (released) released->push_back(bound);
         return true;
@@ -169,7 +170,7 @@ bool unbind_matching(SorvaneDataType *type, const Match &match,
 bool unbind_from(SorvaneDataType *type, SorvaneSymbol *target,
                  std::vector<SorvaneSymbol *> *released = nullptr) noexcept {
     return unbind_matching(
-        type, [target](SorvaneDataType *, SorvaneSymbol *bound) { return bound == target; },
+        type, [target](SorvaneDataType *, SorvaneSymbol *bound) { return bound && bound == target; },
         released);
 }
 
@@ -203,6 +204,13 @@ void release_unused_copy(SorvaneSymbol *copy) noexcept {
     SorvaneSymbol *generic = copy->priv->generic_parent();
     if (!generic || generic->priv->finalizing) return;
     sorvane_symbol_remove_specialized_symbol(generic, copy);
+}
+
+// The specialized copy a symbol is, or is a member of; null outside any copy.
+SorvaneSymbol *copy_enclosing(SorvaneSymbol *symbol) noexcept {
+    for (SorvaneSymbol *s = symbol; s; s = s->priv->parent)
+        if (s->priv->generic_parent()) return s;
+    return nullptr;
 }
 
 // The code DOM whose tables a symbol is entered in through its files, or null.
@@ -1018,10 +1026,13 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept 
             hit = unbind_matching(type, written_with, &released) || hit;
     std::sort(released.begin(), released.end());
     released.erase(std::unique(released.begin(), released.end()), released.end());
+    // Held for the loop: releasing one copy may release another (its base copy).
+    std::vector<Ref<SorvaneSymbol>> holds;
+    for (SorvaneSymbol *old : released)
+        if (!old->priv->finalizing) holds.push_back(Ref<SorvaneSymbol>::retain(old));
     for (SorvaneSymbol *old : released) {
         if (old->priv->finalizing || bound_to(self, old) || !list_contains(self->resolve_targets, old))
             continue;
-        SymbolHold hold(old);
         sorvane_symbol_remove_resolved_target(old, self);
         release_unused_copy(old);
     }
@@ -1082,7 +1093,13 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
             unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
             list_remove_and_drop_if_empty(r->resolve_targets, self);
             if (!unbound || rp->finalizing || is_self_or_ancestor(r, self)) continue;
-            if (SorvaneCodeDom *codedom = code_dom_of(r)) code_dom_requeue_symbol(codedom, r);
+            if (SorvaneCodeDom *codedom = code_dom_of(r)) {
+                // A member of a specialized copy is never visited (its data types are the
+                // unbound copies of its original's): it takes its original's new binding.
+                SorvaneSymbol *copy = copy_enclosing(r);
+                if (copy && copy != r) code_dom_readopt_copy(codedom, copy);
+                else code_dom_requeue_symbol(codedom, r);
+            }
             for (SorvaneSymbol *old : released)
                 if (old != self && !rp->finalizing && !old->priv->finalizing)
                     released_links.emplace_back(static_cast<SorvaneSymbol *>(g_object_ref(r)),
@@ -1118,10 +1135,18 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     }
 
     // 5. Own bindings. The shared signal type stays bound: every other signal of every
-    //    model still leads through it to connect and disconnect.
-    unbind_if_resolved(p->return_type);
+    //    model still leads through it to connect and disconnect. So do, in a specialized
+    //    copy, the data types its members and type parameters share with the data type
+    //    the copy was made for (its type arguments, substituted for the type
+    //    parameters): their other holders are still bound through them.
+    const bool in_copy = p->is_generic_type_argument || copy_enclosing(self) != nullptr;
+    auto unbind_own = [in_copy](SorvaneDataType *type) {
+        if (type && in_copy && g_atomic_int_get(&type->ref_count) > 1) return;
+        unbind_if_resolved(type);
+    };
+    unbind_own(p->return_type);
     for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
-        for (SorvaneDataType *type : view<SorvaneDataType>(list)) unbind_if_resolved(type);
+        for (SorvaneDataType *type : view<SorvaneDataType>(list)) unbind_own(type);
     SorvaneDataType *own_type = p->symbol_type();
     SorvaneUtilsSymbolsPredefinedSymbols *predefined = sorvane_utils_symbols__predefined;
     if (!(predefined && own_type == predefined->signal_type)) unbind_if_resolved(own_type);

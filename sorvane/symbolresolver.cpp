@@ -115,6 +115,9 @@ public:
         for (auto &[copy, original] : copies_)
             sorvane_symbol_adopt_member_bindings(copy.get(), original.get(), &bound);
         copies_.clear();
+        for (const Ref<SorvaneSymbol> &copy : code_dom_take_readopt(codedom_))
+            if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(copy.get()))
+                sorvane_symbol_adopt_member_bindings(copy.get(), generic, &bound);
         // Leftovers that read these data types unbound see them bound now.
         for (SorvaneDataType *type : bound) memo_.changed(type);
     }
@@ -182,6 +185,26 @@ private:
     SorvaneSymbol *resolve_type_name_part(SorvaneSymbol *symbol, const char *name);
     SorvaneSymbol *specialized_member(SorvaneSymbol *type, const char *name);
     SorvaneSymbol *type_step(SorvaneSymbol *symbol);
+    static void note_unbound_arguments(SorvaneDataType *type, std::vector<std::string> &names,
+                                       bool inside) {
+        if (!type) return;
+        const char *name = sorvane_data_type_get_type_name(type);
+        if (inside && name && unresolved(type)) {
+            const char *dot = std::strchr(name, '.');
+            names.emplace_back(name, dot ? size_t(dot - name) : std::strlen(name));
+        }
+        bool bound = sorvane_data_type_get_symbol(type) != nullptr;
+        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+            note_unbound_arguments(g, names, inside || bound);
+    }
+    static void note_unbound_arguments(SorvaneSymbol *symbol, std::vector<std::string> &names) {
+        note_unbound_arguments(sorvane_symbol_get_return_type(symbol), names, false);
+        for (ValaList *list : {sorvane_symbol_get_parameters(symbol),
+                               sorvane_symbol_get_local_variables(symbol),
+                               sorvane_symbol_get_base_types(symbol)})
+            for (SorvaneDataType *type : view<SorvaneDataType>(list))
+                note_unbound_arguments(type, names, false);
+    }
     SorvaneSymbol *late_hit(SorvaneSymbol *entry, const char *name) {
         if (late_) late_->emplace_back(name);
         return entry;
@@ -227,7 +250,10 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
         bind_local_variable(symbol, type, &all);
 
     // A nearer symbol of such a name may be merged later; the code DOM keeps the symbol
-    // on its books so that it is bound again then.
+    // on its books so that it is bound again then. So does a type argument left
+    // unbound in a bound container (its type is merged later), which no visit would
+    // look at again: the container counts as bound.
+    note_unbound_arguments(symbol, late);
     late_ = outer_late;
     if (!late.empty()) code_dom_note_late_bindings(codedom_, symbol, late);
     visiting_.erase(symbol);
@@ -540,9 +566,16 @@ bool resolve_using_directives(SorvaneCodeDom *codedom, LeftoverMemo &memo) {
 // Names bound through a using directive or GLib yield to a nearer symbol merged since:
 // the referrers of such a name are unbound from it and visited again.
 void challenge_late_bindings(SorvaneCodeDom *codedom) {
-    for (const auto &[referrer, name] : code_dom_take_challenged(codedom))
-        if (sorvane_symbol_unbind_name(referrer, name.c_str()))
-            code_dom_requeue_symbol(codedom, referrer);
+    // Held for the loop: unbinding one may release a specialized copy that is itself
+    // among the referrers.
+    std::vector<std::pair<Ref<SorvaneSymbol>, std::string>> challenged;
+    for (auto &[referrer, name] : code_dom_take_challenged(codedom))
+        challenged.emplace_back(Ref<SorvaneSymbol>::retain(referrer), std::move(name));
+    for (const auto &[referrer, name] : challenged) {
+        if (!sorvane_symbol_get_has_source_references(referrer.get())) continue; // gone from the model
+        if (sorvane_symbol_unbind_name(referrer.get(), name.c_str()))
+            code_dom_requeue_symbol(codedom, referrer.get());
+    }
 }
 
 // The first unresolved data type of a leftover symbol, for the report.
@@ -605,7 +638,10 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
     challenge_late_bindings(codedom);
 
     ValaList *list = codedom->unresolved_symbols;
-    if (list_size(list) == 0) return;
+    if (list_size(list) == 0) {
+        Run(codedom, memo).finish();
+        return;
+    }
     sorvane_utils_trace("symbolresolver:62: (symbol resolver): symbols to resolve %d",
                         list_size(list));
 

@@ -420,3 +420,21 @@ TEST(MergeOrder, ANearerSymbolWinsWhicheverFileComesFirst) {
     resolve(without.model.codedom);
     EXPECT_EQ(answers(without), from_glib);
 }
+
+// A type argument whose type arrives with a later file: the container counts as bound,
+// so nothing would visit it again; it is bound all the same once the type is there.
+TEST(MergeOrder, ATypeArgumentMergedLaterIsBound) {
+    LogCapture log;
+    OrderModel m;
+    m.add("glib.vapi", order_glib);
+    m.add("list.vala", order_list);
+    m.add("user.vala", "namespace Vala { public class Holder { private List<Expression> sizes; } }\n");
+    m.add("expr.vala", "namespace Vala { public class Expression { } }\n");
+    SorvaneDataType *rt = sorvane_symbol_get_return_type(m.model["Vala.Holder.sizes"]);
+    ASSERT_NE(rt, nullptr);
+    SorvaneDataType *arg = at<SorvaneDataType>(sorvane_data_type_get_generic_types(rt), 0);
+    EXPECT_EQ(sorvane_data_type_get_symbol(arg), m.model["Vala.Expression"]);
+    SorvaneSymbol *copy = sorvane_data_type_get_symbol(rt);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(sorvane_symbol_get_generic_parent(copy), m.model["Vala.List"]);
+}

@@ -29,6 +29,12 @@ void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexce
 // referrer is bound again then (see take_challenged).
 void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
                                  const std::vector<std::string> &names) noexcept;
+// A member of the specialized copy `copy` lost a binding: its members take their
+// originals' bindings again at the end of the next resolver run (they are never visited
+// themselves). Watched weakly: a copy that goes before then is simply not there.
+void code_dom_readopt_copy(SorvaneCodeDom *self, SorvaneSymbol *copy) noexcept;
+// The copies still alive, each with a new reference.
+std::vector<Ref<SorvaneSymbol>> code_dom_take_readopt(SorvaneCodeDom *self) noexcept;
 // Takes `symbol` off those books (it leaves the table, or dies).
 void code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // The referrers, each with the short name, whose late binding a symbol registered since
