@@ -157,6 +157,18 @@ Strings bindings(const Project &p, const std::string &name) {
     return out;
 }
 
+// Specialized copies in the model: each is listed in the files of its generic symbol.
+int copies(const Project &p) {
+    int n = 0;
+    ValaList *files = sorvane_code_dom_get_source_files(p.codedom());
+    for (int i = 0; i < size(files); ++i) {
+        ValaList *symbols = sorvane_source_file_get_symbols(at<SorvaneSourceFile>(files, i));
+        for (int j = 0; j < size(symbols); ++j)
+            n += sorvane_symbol_get_generic_parent(at<SorvaneSymbol>(symbols, j)) != nullptr;
+    }
+    return n;
+}
+
 // The names visible from inside the method body, starting with `prefix`.
 Strings visible(const Project &p, const std::string &file, int line, int column,
                 const char *prefix) {
@@ -218,6 +230,9 @@ const Edit edits[] = {
          p.touch("decl.vala", 10 * n);
          p.queue_file("decl.vala");
      }},
+    // The file that holds the bindings, merged again: the copy its old version had made of
+    // Decl.Box (a generic of another file) must go with it.
+    {"buffer of the using file", [](Project &p, int) { p.queue_buffer("user.vala", user_vala); }},
     {"remove and queue again",
      [](Project &p, int) {
          p.remove_source("decl.vala");
@@ -227,7 +242,8 @@ const Edit edits[] = {
 
 } // namespace
 
-// Re-merging the file that declares the types every kind of binding in user.vala names.
+// Re-merging the file that declares the types every kind of binding in user.vala names
+// (or user.vala itself).
 TEST(Remerge, BindingsIntoAReMergedFileAreRestored) {
     LogCapture capture;  // the real glib bindings' own messages
     for (const Edit &edit : edits) {
@@ -266,11 +282,14 @@ TEST(Remerge, BindingsIntoAReMergedFileAreRestored) {
         ASSERT_TRUE(p.wait_end());
         EXPECT_EQ(bindings(p, "user.vala"), before);
         EXPECT_EQ(visible(p, "user.vala", 10, 16, "inherited"), names);
+        const int copies_after_one = copies(p);
 
-        // And once more: the first edit left nothing behind that a second one trips over.
+        // And once more: the first edit left nothing behind that a second one trips over,
+        // and no specialized copy of the first edit stays behind.
         edit.apply(p, 2);
         ASSERT_TRUE(p.wait_end());
         EXPECT_EQ(bindings(p, "user.vala"), before);
+        EXPECT_EQ(copies(p), copies_after_one);
     }
 }
 
