@@ -137,7 +137,7 @@ def main():
                 texts[path] = f.read()
 
     os.environ["SORVANE_LSP_TIMING"] = "1"
-    s = Server(os.path.realpath(args.server), root, echo=False)
+    s = Server(os.path.realpath(args.server), root, echo=False, threaded=False)
     t0 = time.perf_counter()
     s.initialize()
     # The first member site's file, opened as an editor would right away.

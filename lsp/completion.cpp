@@ -35,10 +35,6 @@ int item_kind(SorvaneMemberType type) {
     }
 }
 
-GVariant *position(int line, int character) {
-    return Object().put("line", line).put("character", character).end();
-}
-
 } // namespace
 
 void handle_completion(Server &s, GVariant *id, GVariant *params) {
@@ -55,31 +51,40 @@ void handle_completion(Server &s, GVariant *id, GVariant *params) {
     int prefix_start = completion ? lines.chars_to_utf16(line, sorvane_completion_get_prefix_column(completion.get()))
                                   : u16;
     if (prefix_start > u16) prefix_start = u16;
-    GVariant *replace = Object().put("start", position(line, prefix_start)).put("end", position(line, u16)).end();
-    g_variant_ref_sink(replace);
 
     // The documentation comes with completionItem/resolve: lists run to hundreds of
     // items, and the client shows the text of one at a time.
     auto &last = s.last_completion;
     last.path = text.path, last.text = *text.text, last.line = line, last.column = column;
     gint64 generation = ++last.generation;
-    Array items;
+
+    // Written as JSON text directly: this is the one answer asked for at every key.
+    JsonText range;
+    range.begin_object()
+        .key("start").begin_object().key("line").value(gint64(line)).key("character").value(gint64(prefix_start)).end_object()
+        .key("end").begin_object().key("line").value(gint64(line)).key("character").value(gint64(u16)).end_object()
+        .end_object();
+    JsonText out;
+    out.begin_object().key("isIncomplete").value(false).key("items").begin_array();
     for (guint i = 0; candidates && i < candidates->len; ++i) {
         auto *c = static_cast<SorvaneCompletionCandidate *>(candidates->pdata[i]);
         const char *name = sorvane_completion_candidate_get_name(c);
         if (!name || !*name) continue;
-        Object item;
-        item.put("label", name).put("kind", item_kind(sorvane_completion_candidate_get_kind(c)));
-        if (const char *description = sorvane_completion_candidate_get_description(c)) item.put("detail", description);
+        out.begin_object()
+            .key("label").value(name)
+            .key("kind").value(gint64(item_kind(sorvane_completion_candidate_get_kind(c))));
+        if (const char *description = sorvane_completion_candidate_get_description(c))
+            out.key("detail").value(description);
         // The layer's order is the order shown: rank group, then its place in the list.
-        GStr sort(g_strdup_printf("%04d%06u", std::max(0, sorvane_completion_candidate_get_rank(c)), i));
-        item.put("sortText", sort.get())
-            .put("textEdit", Object().put("range", replace).put("newText", name).end())
-            .put("data", Array().add(g_variant_new_int64(generation)).add(g_variant_new_int64(i)).end());
-        items.add(item.end());
+        char sort[24];
+        g_snprintf(sort, sizeof sort, "%04d%06u", std::max(0, sorvane_completion_candidate_get_rank(c)), i);
+        out.key("sortText").value(sort)
+            .key("textEdit").begin_object().key("range").raw(range.str()).key("newText").value(name).end_object()
+            .key("data").begin_array().value(generation).value(gint64(i)).end_array()
+            .end_object();
     }
-    g_variant_unref(replace);
-    send_result(s, id, Object().put("isIncomplete", false).put("items", items.end()).end());
+    out.end_array().end_object();
+    send_result_json(s, id, out.str());
 }
 
 void handle_completion_resolve(Server &s, GVariant *id, GVariant *params) {

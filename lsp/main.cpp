@@ -54,11 +54,9 @@ int main(int argc, char **argv) {
     lsp::Server server;
     server.loop = g_main_loop_new(nullptr, FALSE);
     GInputStream *in = g_unix_input_stream_new(STDIN_FILENO, FALSE);
-    GOutputStream *out = g_unix_output_stream_new(protocol_out, TRUE);
+    server.output = g_unix_output_stream_new(protocol_out, TRUE);
     server.input = jsonrpc_input_stream_new(in);
-    server.output = jsonrpc_output_stream_new(out);
     g_object_unref(in);
-    g_object_unref(out);
 
     lsp::start_reading(server);
     g_main_loop_run(server.loop);

@@ -1,5 +1,6 @@
-// Messages in and out: the framing (jsonrpc-glib's streams), the dispatch of each
-// message to its handler, and the replies.
+// Messages in and out: the framing, the dispatch of each message to its handler, and the
+// replies. Messages are read with jsonrpc-glib's input stream (Content-Length framing,
+// json-glib parsing into GVariant) and written as frames of JSON text in order.
 //
 // jsonrpc-glib's client drops the connection at the first message it cannot parse; an
 // editor expects the server to survive a bad message, so the server reads with the
@@ -71,27 +72,50 @@ GVariant *null_value() { return g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, null
 namespace {
 
 void maybe_quit(Server &s) {
-    if (s.exiting && s.writes_pending == 0) g_main_loop_quit(s.loop);
+    if (s.exiting && s.frames.empty()) g_main_loop_quit(s.loop);
 }
+
+void write_front(Server &s);
 
 void on_written(GObject *stream, GAsyncResult *result, gpointer data) noexcept {
     auto *s = static_cast<Server *>(data);
     g_autoptr(GError) error = nullptr;
-    if (!jsonrpc_output_stream_write_message_finish(JSONRPC_OUTPUT_STREAM(stream), result, &error)) {
+    if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, nullptr, &error)) {
         static bool reported = false;
         if (!reported) log("cannot write to the client: %s", error->message);
         reported = true;
         // Nobody is listening any more: stop once the rest has failed too.
         s->exiting = true;
     }
-    --s->writes_pending;
+    s->frames.pop_front();
+    if (!s->frames.empty()) write_front(*s);
     maybe_quit(*s);
+}
+
+void write_front(Server &s) {
+    const std::string &frame = s.frames.front();
+    g_output_stream_write_all_async(s.output, frame.data(), frame.size(), G_PRIORITY_DEFAULT, nullptr, on_written,
+                                    &s);
+}
+
+// One message, framed: the header, then the JSON text.
+void write_json(Server &s, const std::string &json) {
+    std::string frame = "Content-Length: " + std::to_string(json.size()) + "\r\n\r\n";
+    frame += json;
+    s.frames.push_back(std::move(frame));
+    if (s.frames.size() == 1) write_front(s);
+}
+
+std::string json_of(GVariant *value) {
+    JsonNode *node = json_gvariant_serialize(value);
+    GStr text(json_to_string(node, FALSE));
+    json_node_unref(node);
+    return text.get();
 }
 
 void write(Server &s, GVariant *message) {
     g_autoptr(GVariant) owned = g_variant_ref_sink(message);
-    ++s.writes_pending;
-    jsonrpc_output_stream_write_message_async(s.output, owned, nullptr, on_written, &s);
+    write_json(s, json_of(owned));
 }
 
 GVariant *id_or_null(GVariant *id) { return id ? g_variant_new_variant(id) : g_variant_new_variant(null_value()); }
@@ -105,6 +129,36 @@ void send_result(Server &s, GVariant *id, GVariant *result) {
     g_variant_builder_add(&b, "{sv}", "id", id);
     g_variant_builder_add(&b, "{sv}", "result", result ? result : null_value());
     write(s, g_variant_builder_end(&b));
+}
+
+void send_result_json(Server &s, GVariant *id, const std::string &result) {
+    std::string json = "{\"jsonrpc\":\"2.0\",\"id\":" + json_of(id) + ",\"result\":";
+    json += result;
+    json += '}';
+    write_json(s, json);
+}
+
+void JsonText::string_value(const char *v) {
+    out_ += '"';
+    for (const char *p = v; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                g_snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out_ += escaped;
+            } else {
+                out_ += char(c);
+            }
+        }
+    }
+    out_ += '"';
 }
 
 void send_error(Server &s, GVariant *id, int code, const char *message) {

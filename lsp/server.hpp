@@ -9,6 +9,7 @@
 
 #include <jsonrpc-glib.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,12 +68,12 @@ struct Progress {
 
 struct Server {
     JsonrpcInputStream *input = nullptr;
-    JsonrpcOutputStream *output = nullptr;
+    GOutputStream *output = nullptr;
+    std::deque<std::string> frames; // written one after the other; the front is being written
     GMainLoop *loop = nullptr;
     Phase phase = Phase::waiting;
     int exit_status = 1;
     bool exiting = false;
-    int writes_pending = 0;
     gint64 next_request_id = 1;
     std::map<gint64, std::string> outgoing; // id -> method of our requests to the client
 
@@ -97,6 +98,8 @@ struct Server {
 // ---- protocol.cpp: messages in and out ----------------------------------------------
 void start_reading(Server &s);
 void send_result(Server &s, GVariant *id, GVariant *result);
+// The same with a result already written as JSON text (see JsonText).
+void send_result_json(Server &s, GVariant *id, const std::string &result);
 void send_error(Server &s, GVariant *id, int code, const char *message);
 void send_notification(Server &s, const char *method, GVariant *params);
 void send_request(Server &s, const char *method, GVariant *params);
@@ -151,6 +154,70 @@ public:
 private:
     GVariantBuilder b_;
     bool ended_ = false;
+};
+
+// JSON text written directly, for results too large to go through GVariant and
+// json-glib at the speed of typing (completion lists). The caller keeps the shape right:
+// key() before each member's value, commas are placed by the writer.
+class JsonText {
+public:
+    JsonText &begin_object() { return open('{'); }
+    JsonText &end_object() { return close('}'); }
+    JsonText &begin_array() { return open('['); }
+    JsonText &end_array() { return close(']'); }
+    JsonText &key(const char *k) {
+        comma();
+        string_value(k);
+        out_ += ':';
+        after_key_ = true;
+        return *this;
+    }
+    JsonText &value(const char *v) {
+        comma();
+        if (v) string_value(v);
+        else out_ += "null";
+        return *this;
+    }
+    JsonText &value(const std::string &v) { return value(v.c_str()); }
+    JsonText &value(gint64 v) {
+        comma();
+        out_ += std::to_string(v);
+        return *this;
+    }
+    JsonText &value(bool v) {
+        comma();
+        out_ += v ? "true" : "false";
+        return *this;
+    }
+    JsonText &raw(const std::string &json) {
+        comma();
+        out_ += json;
+        return *this;
+    }
+    const std::string &str() const { return out_; }
+
+private:
+    JsonText &open(char c) {
+        comma();
+        out_ += c;
+        first_ = true;
+        return *this;
+    }
+    JsonText &close(char c) {
+        out_ += c;
+        first_ = false;
+        return *this;
+    }
+    void comma() {
+        if (after_key_) after_key_ = false;
+        else if (!first_ && !out_.empty()) out_ += ',';
+        first_ = false;
+    }
+    void string_value(const char *v);
+
+    std::string out_;
+    bool first_ = true;
+    bool after_key_ = false;
 };
 
 // ---- lifecycle.cpp ----------------------------------------------------------------

@@ -8,8 +8,12 @@ import time
 
 
 class Server:
-    def __init__(self, binary, root=None, capabilities=None, stderr=subprocess.PIPE, echo=True):
+    def __init__(self, binary, root=None, capabilities=None, stderr=subprocess.PIPE, echo=True,
+                 threaded=True):
+        """threaded=False reads replies in the calling thread, without timeouts: the
+        benchmark's way, so that a thread hand-over is not timed with the server."""
         self.echo = echo
+        self.threaded = threaded
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=stderr)
         self.messages = queue.Queue()
@@ -17,27 +21,32 @@ class Server:
         self.requests = []  # requests the server sent us
         self.next_id = 1000
         self.root = root
-        threading.Thread(target=self._read, daemon=True).start()
+        if threaded:
+            threading.Thread(target=self._read, daemon=True).start()
         if stderr == subprocess.PIPE:
             self.stderr_lines = []
             threading.Thread(target=self._read_stderr, daemon=True).start()
 
-    def _read(self):
+    def _read_one(self):
         out = self.proc.stdout
+        length = None
         while True:
-            length = None
-            while True:
-                line = out.readline()
-                if not line:
-                    self.messages.put(None)
-                    return
-                if line in (b"\r\n", b"\n"):
-                    break
-                name, _, value = line.decode().partition(":")
-                if name.strip().lower() == "content-length":
-                    length = int(value)
-            body = out.read(length)
-            self.messages.put(json.loads(body))
+            line = out.readline()
+            if not line:
+                return None
+            if line in (b"\r\n", b"\n"):
+                break
+            name, _, value = line.decode().partition(":")
+            if name.strip().lower() == "content-length":
+                length = int(value)
+        return json.loads(out.read(length))
+
+    def _read(self):
+        while True:
+            message = self._read_one()
+            self.messages.put(message)
+            if message is None:
+                return
 
     def _read_stderr(self):
         # Passed on, so that a failing run's log shows what the server said.
@@ -62,7 +71,7 @@ class Server:
         self.send(message)
 
     def next_message(self, timeout=20):
-        message = self.messages.get(timeout=timeout)
+        message = self.messages.get(timeout=timeout) if self.threaded else self._read_one()
         if message is None:
             raise EOFError("the server closed its output")
         if "method" in message and "id" in message:
