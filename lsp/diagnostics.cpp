@@ -92,7 +92,7 @@ void on_file_parsed_for_diagnostics(Server &s, const char *path, SorvaneParseRes
     add_all(list, result->warnings, 2, have_text ? text.lines : nullptr);
     std::string uri = doc != s.documents.end() ? doc->second.uri : uri_of_path(p);
     publish(s, p, uri, list.end(), errors + warnings == 0,
-            doc != s.documents.end() ? &doc->second.version : nullptr);
+            doc != s.documents.end() ? &doc->second.queued_version : nullptr);
 }
 
 void clear_diagnostics(Server &s, const std::string &path) {

@@ -18,6 +18,7 @@ const char *as_source(const std::string &path) { return path.c_str(); }
 void queue_buffer(Server &s, const std::string &path, Document &doc) {
     sorvane_completion_engine_queue_sourcefile(s.engine.get(), as_source(path), doc.text.c_str(), FALSE, FALSE);
     doc.handed_over = true;
+    doc.queued_version = doc.version;
 }
 
 bool same_as_disk(const std::string &path, const std::string &text) {

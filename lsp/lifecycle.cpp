@@ -46,11 +46,13 @@ bool client_flag(GVariant *params, std::initializer_list<const char *> path) {
     return node && bool_member(node, *it, value) && value;
 }
 
-GVariant *capabilities() {
+GVariant *capabilities(bool full_sync) {
     return Object()
         .put("textDocumentSync", Object()
                                      .put("openClose", true)
-                                     .put("change", 2) // incremental; a change without range replaces all
+                                     // Incremental unless asked otherwise; a change without
+                                     // a range replaces the whole text either way.
+                                     .put("change", full_sync ? 1 : 2)
                                      .put("save", Object().put("includeText", false).end())
                                      .end())
         .put("completionProvider", Object()
@@ -70,6 +72,10 @@ void handle_initialize(Server &s, GVariant *id, GVariant *params) {
     s.progress.supported = client_flag(params, {"window", "workDoneProgress"});
     s.client_hierarchical_symbols =
         client_flag(params, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
+    // {"initializationOptions": {"textDocumentSync": "full"}} asks for whole texts.
+    g_autoptr(GVariant) options = member(params, "initializationOptions");
+    std::string sync;
+    s.full_sync = options && string_member(options, "textDocumentSync", sync) && sync == "full";
 
     s.engine = sorvane::adopt(sorvane_completion_engine_new("lsp"));
     // The completion layer's fuller inference (var types from casts, ...).
@@ -81,7 +87,7 @@ void handle_initialize(Server &s, GVariant *id, GVariant *params) {
     s.phase = Phase::running;
     send_result(s, id,
                 Object()
-                    .put("capabilities", capabilities())
+                    .put("capabilities", capabilities(s.full_sync))
                     .put("serverInfo", Object().put("name", "sorvane-lsp").put("version", PACKAGE_VERSION).end())
                     .end());
     start_workspace(s);

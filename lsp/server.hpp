@@ -49,6 +49,7 @@ struct Document {
     std::unique_ptr<TextIndex> index; // rebuilt lazily after each change
     guint requeue_id = 0;             // pending hand-over of the text to the engine
     bool handed_over = false;         // the engine got a buffer text of it (not the disk's)
+    gint64 queued_version = 0;        // the version last handed over
 
     const TextIndex &lines();
 };
@@ -86,6 +87,7 @@ struct Server {
     std::set<std::string> watched_folders;
     Progress progress;
     bool client_hierarchical_symbols = true;
+    bool full_sync = false; // the client asked for whole texts (initializationOptions)
     // The last completion request, which completionItem/resolve asks again: a list
     // kept instead would hold symbols the model may free meanwhile.
     struct {

@@ -64,6 +64,13 @@ class Lifecycle(unittest.TestCase):
         s.notify("exit")
         self.assertEqual(s.proc.wait(10), 0)
 
+    def test_whole_texts_on_request(self):
+        s = Server(BINARY)
+        reply = s.request("initialize", {"capabilities": {}, "initializationOptions": {"textDocumentSync": "full"}})
+        self.assertEqual(reply["result"]["capabilities"]["textDocumentSync"]["change"], 1)
+        s.notify("exit")
+        self.assertEqual(s.proc.wait(10), 1)
+
     def test_exit_without_shutdown_and_disconnect_end_with_status_1(self):
         s = Server(BINARY)
         s.initialize()
@@ -332,6 +339,8 @@ class Editing(Indexed, unittest.TestCase):
         eventually(lambda: "Lamp" in shelf_members(), "a file created on disk never reached the model")
         os.unlink(lamp)
         eventually(lambda: "Lamp" not in shelf_members(), "a file deleted on disk stayed in the model")
+        reply = self.s.request("textDocument/documentSymbol", {"textDocument": {"uri": uri(self.root, "src/lamp.vala")}})
+        self.assertEqual(reply["error"]["code"], -32602)  # gone, and never opened
         # A file in a build folder is not the project's.
         with open(os.path.join(self.root, "build", "late.vala"), "w", encoding="utf-8") as f:
             f.write("namespace Shelf { public class Late {} }\n")
@@ -354,6 +363,7 @@ class Diagnostics(unittest.TestCase):
             {"range": {"start": pos(3, 30), "end": pos(3, 31)}, "text": ") +"}]})
         published = s.wait_notification(lambda n: n["method"] == "textDocument/publishDiagnostics"
                                         and n["params"]["uri"] == doc and n["params"]["diagnostics"])
+        self.assertEqual(published["params"]["version"], 2)
         d = published["params"]["diagnostics"][0]
         self.assertEqual(d["severity"], 1)
         self.assertIn("syntax error", d["message"])
