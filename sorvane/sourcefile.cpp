@@ -31,9 +31,11 @@ struct _SorvaneSourceFilePrivate {
     // The merged version's text (see source_file_set_text).
     GStr text;
     // See source_file_begin_bulk_removal: while set, a removal from `symbols` leaves a
-    // null hole; `hint` is where the last one was, since the tree dies in list order.
+    // null hole. `places` holds (symbol, index) for every listing, sorted, so that a
+    // removal finds its slot without a scan (copies made by the resolver sit at the end
+    // of the list, far from where their generic symbol dies).
     bool bulk = false;
-    int hint = 0;
+    std::vector<std::pair<SorvaneSymbol *, int>> places;
 };
 
 namespace {
@@ -126,30 +128,56 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
     ValaList *list = p->symbols;
     if (!list) return;
     if (!p->bulk) {
-        vala_collection_remove(reinterpret_cast<ValaCollection *>(list), symbol);
+        // The first listing goes, as a collection removal would take it; found with a
+        // plain scan (the list's own compares through a function per element).
+        gpointer *slots = slots_of(list);
+        const int size = list_size(list);
+        for (int i = 0; i < size; ++i) {
+            if (slots[i] == symbol) {
+                vala_list_remove_at(list, i);
+                break;
+            }
+        }
         if (list_size(list) == 0) list_clear(p->symbols);
         return;
     }
     gpointer *slots = slots_of(list);
-    const int size = list_size(list);
-    for (int n = 0, i = p->hint; n < size; ++n, i = i + 1 < size ? i + 1 : 0) {
+    auto &places = p->places;
+    auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(symbol, -1));
+    for (; it != places.end() && it->first == symbol; ++it) {
+        if (it->second >= 0 && slots[it->second] == symbol) {
+            slots[it->second] = nullptr;
+            it->second = -1;
+            return;
+        }
+    }
+    // Listed after the removal began: nothing does that, but a slot is never left
+    // pointing at a dead symbol.
+    for (int i = list_size(list) - 1; i >= 0; --i) {
         if (slots[i] == symbol) {
             slots[i] = nullptr;
-            p->hint = i + 1 < size ? i + 1 : 0;
             return;
         }
     }
 }
 
 void sorvane::source_file_begin_bulk_removal(SorvaneSourceFile *self) noexcept {
-    self->priv->bulk = true;
-    self->priv->hint = 0;
+    SorvaneSourceFilePrivate *p = self->priv;
+    p->bulk = true;
+    p->places.clear();
+    ValaList *list = p->symbols;
+    const int size = list_size(list);
+    p->places.reserve(size);
+    gpointer *slots = list ? slots_of(list) : nullptr;
+    for (int i = 0; i < size; ++i) p->places.emplace_back(static_cast<SorvaneSymbol *>(slots[i]), i);
+    std::sort(p->places.begin(), p->places.end());
 }
 
 void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     if (!p->bulk) return;
     p->bulk = false;
+    std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->places);
     ValaList *list = p->symbols;
     if (!list) return;
     auto *array = reinterpret_cast<ValaArrayList *>(list);

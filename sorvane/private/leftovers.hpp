@@ -68,6 +68,9 @@ public:
 
     // A change the memo cannot follow: every leftover is visited again.
     void forget() {
+        // Called for every symbol that leaves the model: clearing tables that hold
+        // nothing still costs their whole bucket arrays.
+        if (!valid_ && entries_ == 0 && asleep_.empty()) return;
         clear();
         valid_ = false;
     }
@@ -96,7 +99,7 @@ public:
         asleep_.insert(symbol);
         for (const std::string &name : names) waiters_[name].push_back(symbol);
         for (const void *object : read) readers_[object].push_back(symbol);
-        entries_ += names.size() + read.size();
+        entries_ += names.size() + read.size() + 1;
     }
 
     // Using directives that failed to bind in a run: one that binds in a later run
