@@ -34,11 +34,13 @@ GThread *main_thread = nullptr;
 std::map<std::string, double> merge_seconds;   // by path
 std::map<std::string, double> resolve_seconds; // by the path merged just before
 std::string last_merged;
+std::vector<std::string> dispatch_traces;  // of the dispatch under way
 
 // "completionengine:435: engine %s: merging source %s done %g %s"
 // "completionengine:452: engine %s: resolving ast done %g"
 void collect(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
     if (g_thread_self() != main_thread) return;
+    dispatch_traces.emplace_back(message);
     static const char merged[] = "completionengine:435: engine bench: merging source ";
     static const char resolved[] = "completionengine:452: engine bench: resolving ast done ";
     if (std::strncmp(message, merged, sizeof merged - 1) == 0) {
@@ -81,6 +83,7 @@ double parse_all(const std::vector<std::string> &files, std::vector<double> *eac
 
 struct Load {
     double wall = 0, busy = 0, destroy = 0, longest_ms = 0, heap_before = 0, heap_after = 0;
+    std::vector<std::string> longest_traces;
     int symbols = 0, unresolved = 0;
 };
 
@@ -109,9 +112,14 @@ Load load(const std::vector<std::string> &files) {
         g_poll(fds.data(), n, timeout);
         double before = now();
         if (g_main_context_check(context, priority, fds.data(), n)) {
+            dispatch_traces.clear();
             g_main_context_dispatch(context);
-            out.busy += now() - before;
-            out.longest_ms = std::max(out.longest_ms, (now() - before) * 1000);
+            double ms = (now() - before) * 1000;
+            out.busy += ms / 1000;
+            if (ms > out.longest_ms) {
+                out.longest_ms = ms;
+                out.longest_traces = dispatch_traces;
+            }
         }
         g_main_context_release(context);
     }
@@ -169,6 +177,8 @@ int main(int argc, char **argv) {
     std::printf("  resolve        %.3f s  ratio %.2f\n", resolve, resolve / parse);
     std::printf("destroy          %.3f s  ratio %.2f\n", l.destroy, l.destroy / parse);
     std::printf("longest dispatch %.1f ms\n", l.longest_ms);
+    for (const std::string &t : l.longest_traces)
+        if (t.rfind("symbolresolver:111", 0) != 0) std::printf("    it did: %s\n", t.c_str());
     std::printf("peak RSS         %.1f MiB\n", rss);
     std::printf("model heap       %.1f MiB, %.0f bytes per symbol\n", l.heap_after - l.heap_before,
                 (l.heap_after - l.heap_before) * 1048576.0 / std::max(1, l.symbols));
