@@ -329,7 +329,8 @@ void merger_visit_switch_section(ValaCodeVisitor *base, ValaSwitchSection *secti
     // A section's own span is its labels; its scope runs to its last statement, so that
     // the locals declared in it are seen below their declaration.
     int last = 0;
-    for (auto *statement : view<ValaCodeNode>(vala_block_get_statements(VALA_BLOCK(section))))
+    Ref<ValaList> statements = adopt(vala_block_get_statements(VALA_BLOCK(section)));
+    for (auto *statement : view<ValaCodeNode>(statements.get()))
         last = MAX(last, last_line_of(statement));
     visit_scoped_codenode(as_merger(base), "switch-section", node_of(section), node_of(section),
                           nullptr, last);
