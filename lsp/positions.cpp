@@ -33,17 +33,23 @@ int utf16_units(unsigned cp) { return cp >= 0x10000 ? 2 : 1; }
 } // namespace
 
 TextIndex::TextIndex(const std::string &text) : text_(text) {
-    // One pass that records where each line starts and which multi-line constructs
-    // (block comments, verbatim strings) are open there; nothing else crosses a line.
     starts_.push_back(0);
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); )
+        starts_.push_back(size_t(++p - text.data()));
+}
+
+void TextIndex::scan_states() const {
+    // One pass that records which multi-line constructs (block comments, verbatim
+    // strings) are open where each line starts; nothing else crosses a line.
+    states_.reserve(starts_.size());
     states_.push_back(State::code);
     State state = State::code;
-    const char *p = text.data(), *end = p + text.size();
+    const char *p = text_.data(), *end = p + text_.size();
     while (p < end) {
         char c = *p;
         if (c == '\n') {
             ++p;
-            starts_.push_back(size_t(p - text.data()));
             states_.push_back(state);
             continue;
         }
@@ -118,6 +124,7 @@ int TextIndex::utf16_length(int n) const { return chars_to_utf16(n, int(line(n).
 int TextIndex::vala_to_utf16(int n, int vala_column) const {
     std::string_view l = line(n);
     if (n < 0 || n >= line_count() || vala_column <= 1) return 0;
+    if (states_.empty()) scan_states();
     const char *p = l.data(), *end = p + l.size();
     State state = states_[size_t(n)];
     char quote = 0; // the open one-line literal's quote

@@ -33,9 +33,13 @@ public:
 
 private:
     enum class State : unsigned char { code, block_comment, verbatim };
+    void scan_states() const;
+
     const std::string &text_;
     std::vector<size_t> starts_;
-    std::vector<State> states_; // the lexical state each line starts in
+    // The lexical state each line starts in, found on the first libvala column asked
+    // for: completion, asked at every key, needs only the line starts.
+    mutable std::vector<State> states_;
 };
 
 // Decodes one UTF-8 sequence at p (before end); returns its length in bytes (1 for an
