@@ -38,6 +38,7 @@ struct Outcome {
     double ms = 0;
     std::string first;  // the first few candidates, for the misses list
     std::vector<std::string> names;
+    std::vector<int> groups; // the layer's rank group of each candidate
 };
 
 // How often `word` occurs in `text` as a whole identifier.
@@ -52,14 +53,20 @@ int occurrences(const std::string &text, const std::string &word) {
     return n;
 }
 
-// The expected name's rank if the candidates were ordered by how often the buffer already
-// uses them (most first; ties keep the layer's order): what a "words of the buffer" boost
-// would give.
+// The expected name's rank if, within each of the layer's rank groups, the candidates
+// were ordered by how often the buffer already uses them (most first; ties keep the
+// layer's order): what a "words of the buffer" boost inside the groups would give.
 int rank_with_buffer_words(const Outcome &o, const Site &s) {
+    auto group = [&](size_t i) { return i < o.groups.size() ? o.groups[i] : 0; };
     int mine = occurrences(s.edited, s.access->name);
+    int my_group = group(size_t(o.rank));
     int before = 0;
     for (size_t i = 0; i < o.names.size(); ++i) {
         if (int(i) == o.rank) continue;
+        if (group(i) != my_group) {
+            before += group(i) < my_group;
+            continue;
+        }
         int n = occurrences(s.edited, o.names[i]);
         if (n > mine || (n == mine && int(i) < o.rank)) ++before;
     }
@@ -120,6 +127,8 @@ Outcome ask(SorvaneCodeDom *dom, const Site &s) {
         if (i < 5) o.first += std::string(i ? " " : "") + (n ? n : "(null)");
         if (!o.found && n && s.access->name == n) o.found = true, o.rank = int(i);
         o.names.push_back(n ? n : "");
+        o.groups.push_back(sorvane_completion_candidate_get_rank(
+            static_cast<SorvaneCompletionCandidate *>(g_ptr_array_index(cands, i))));
     }
     g_object_unref(c);
     return o;
