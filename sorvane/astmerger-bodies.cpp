@@ -113,15 +113,40 @@ void merger_visit_binary_expression(ValaCodeVisitor *base, ValaBinaryExpression 
     accept_children(node_of(expr), as_merger(base));
 }
 
+// The lambdas among a call's arguments (a signal handler, a parser rule) have scopes of
+// their own. The arguments are walked for them with no inference target: what they
+// compute says nothing of the call's own type.
+void visit_lambda_arguments(SorvaneAstMerger *self, ValaCallableExpression *call) noexcept {
+    InferenceTarget none(self, nullptr);
+    for (auto *argument : view<ValaCodeNode>(vala_callable_expression_get_argument_list(call)))
+        if (VALA_IS_LAMBDA_EXPRESSION(argument) || VALA_IS_METHOD_CALL(argument) ||
+            VALA_IS_OBJECT_CREATION_EXPRESSION(argument))
+            accept(argument, self);
+}
+
 void merger_visit_method_call(ValaCodeVisitor *base, ValaMethodCall *mc) noexcept {
     SORVANE_RETURN_IF_FAIL(mc != NULL);
-    accept(node_of(vala_callable_expression_get_call(VALA_CALLABLE_EXPRESSION(mc))), as_merger(base));
+    SorvaneAstMerger *self = as_merger(base);
+    accept(node_of(vala_callable_expression_get_call(VALA_CALLABLE_EXPRESSION(mc))), self);
+    visit_lambda_arguments(self, VALA_CALLABLE_EXPRESSION(mc));
+}
+
+// A statement that is an expression: only a call leads to lambdas.
+void merger_visit_expression_statement(ValaCodeVisitor *base, ValaExpressionStatement *stmt) noexcept {
+    SORVANE_RETURN_IF_FAIL(stmt != NULL);
+    ValaExpression *e = vala_expression_statement_get_expression(stmt);
+    if (e && (VALA_IS_METHOD_CALL(e) || VALA_IS_OBJECT_CREATION_EXPRESSION(e))) {
+        InferenceTarget none(as_merger(base), nullptr);
+        accept(node_of(e), as_merger(base));
+    }
 }
 
 void merger_visit_object_creation_expression(ValaCodeVisitor *base,
                                              ValaObjectCreationExpression *expr) noexcept {
     SORVANE_RETURN_IF_FAIL(expr != NULL);
-    accept(node_of(vala_object_creation_expression_get_member_name(expr)), as_merger(base));
+    SorvaneAstMerger *self = as_merger(base);
+    accept(node_of(vala_object_creation_expression_get_member_name(expr)), self);
+    visit_lambda_arguments(self, VALA_CALLABLE_EXPRESSION(expr));
 }
 
 void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local) noexcept {
@@ -255,7 +280,14 @@ void merger_visit_member_access(ValaCodeVisitor *base, ValaMemberAccess *expr) n
     SorvaneAstMerger *self = as_merger(base);
     SorvaneAstMergerPrivate *priv = self->priv;
     SorvaneDataType *target = priv->inferred_type.get();
-    if (!target) return;
+    if (!target) {
+        // Nothing is inferred here, but a call further in may hold a lambda:
+        // `rule.set_start (() => {...}).set_end (() => {...})`.
+        ValaExpression *inner = vala_member_access_get_inner(expr);
+        if (inner && (VALA_IS_METHOD_CALL(inner) || VALA_IS_OBJECT_CREATION_EXPRESSION(inner)))
+            accept(node_of(inner), self);
+        return;
+    }
     const char *member = vala_member_access_get_member_name(expr);
     GStr name(g_strdup(member ? member : ""));
     ValaExpression *inner = vala_member_access_get_inner(expr);
@@ -338,7 +370,21 @@ void merger_visit_switch_section(ValaCodeVisitor *base, ValaSwitchSection *secti
 
 void merger_visit_lambda_expression(ValaCodeVisitor *base, ValaLambdaExpression *expr) noexcept {
     SORVANE_RETURN_IF_FAIL(expr != NULL);
-    visit_scoped_codenode(as_merger(base), "lambda-section", node_of(expr), nullptr);
+    SorvaneAstMerger *self = as_merger(base);
+    // A lambda's own span is its head; its scope runs to the end of its body, so that the
+    // locals declared in the body are found there.
+    ValaBlock *body = vala_lambda_expression_get_statement_body(expr);
+    int last = body ? body_last_line(self, node_of(body)) : 0;
+    auto scope = visit_scoped_codenode(self, "lambda-section", node_of(expr), nullptr, nullptr, last);
+    // Its parameters have no written type; extended inference declares them by name, so
+    // that a user sees the names in scope.
+    if (!scope || !self->priv->extended_inference) return;
+    for (auto *parameter : view<ValaSymbol>(vala_lambda_expression_get_parameters(expr))) {
+        const char *name = vala_symbol_get_name(parameter);
+        if (!name) continue;
+        auto dt = adopt(sorvane_data_type_new("", name));
+        if (dt) sorvane_symbol_add_parameter(scope.get(), dt.get());
+    }
 }
 
 void merger_visit_property_accessor(ValaCodeVisitor *base, ValaPropertyAccessor *a) noexcept {
@@ -448,6 +494,7 @@ void install_body_visits(ValaCodeVisitorClass *k) noexcept {
     k->visit_member_access = merger_visit_member_access;
     k->visit_cast_expression = merger_visit_cast_expression;
     k->visit_method_call = merger_visit_method_call;
+    k->visit_expression_statement = merger_visit_expression_statement;
     k->visit_object_creation_expression = merger_visit_object_creation_expression;
     k->visit_binary_expression = merger_visit_binary_expression;
     k->visit_lambda_expression = merger_visit_lambda_expression;

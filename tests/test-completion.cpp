@@ -300,6 +300,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "class K {\n\tvoid m (int k) {\n\t\tvar f = (x) => {\n\t\t\treturn x;\n\t\t};\n"
                   "\t\t$0\n\t}\n}\n",
                   {"k", "f"}, {}},
+        OfferCase{"LambdaBodyLocals",
+                  "class K {\n\tvoid m (int k) {\n\t\tvar f = (x) => {\n\t\t\tstring tval = \"a\";\n"
+                  "\t\t\t$0\n\t\t\treturn x;\n\t\t};\n\t}\n}\n",
+                  {"tval", "k"}, {}},
+        OfferCase{"LambdaArgumentsOfAChainOfCalls",
+                  "class Rule { public Rule on (Func f) { return this; } }\n"
+                  "public delegate void Func ();\n"
+                  "class K {\n\tvoid m (Rule r) {\n\t\tr.on (() => {\n\t\t\tint first = 1;\n\t\t}).on (() => {\n"
+                  "\t\t\tint second = 2;\n\t\t\t$0\n\t\t});\n\t}\n}\n",
+                  {"second", "r"}, {"first"}},
         OfferCase{"SwitchSectionLocals",
                   "class K {\n\tvoid m (int k) {\n\t\tswitch (k) {\n\t\tcase 1:\n\t\t\tstring sval = \"a\";\n"
                   "\t\t\t$0\n\t\t\tbreak;\n\t\t}\n\t}\n}\n",
@@ -600,6 +610,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NODES "class K { static Switch _e; public static Switch empty { get { return _e; } }"
                             " void m () {\n K.$0\n} } }",
                       "empty"},
+        InferenceCase{"LambdaParameterInScope",
+                      NODES "class K { void m () { GLib.Object o = null; o.notify.connect ((source, pspec) => {\n"
+                            " sou$0\n}); } } }",
+                      "source"},
         InferenceCase{"SetterValueInScope",
                       NODES "class K { private Switch _c; public Switch current { get { return _c; }"
                             " set {\n val$0\n} } } }",
