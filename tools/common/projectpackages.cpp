@@ -47,20 +47,23 @@ bool is_string(JsonNode *node) {
 void packages_from_meson(const char *text, std::vector<std::string> &out) noexcept {
     static GRegex *re = g_regex_new("\\bdependency\\s*\\(\\s*['\"]([^'\"]+)['\"]", G_REGEX_OPTIMIZE,
                                     GRegexMatchFlags(0), nullptr);
+    // Meson comments run from '#' to the end of the line; a call may span lines.
+    std::string code;
     char **lines = g_strsplit(text, "\n", -1);
     for (char **line = lines; *line; ++line) {
-        // Meson comments run from '#' to the end of the line.
         if (char *hash = std::strchr(*line, '#')) *hash = '\0';
-        GMatchInfo *match = nullptr;
-        g_regex_match(re, *line, GRegexMatchFlags(0), &match);
-        while (g_match_info_matches(match)) {
-            Str name(g_match_info_fetch(match, 1));
-            add_unique(out, name.get());
-            g_match_info_next(match, nullptr);
-        }
-        g_match_info_free(match);
+        code += *line;
+        code += '\n';
     }
     g_strfreev(lines);
+    GMatchInfo *match = nullptr;
+    g_regex_match(re, code.c_str(), GRegexMatchFlags(0), &match);
+    while (g_match_info_matches(match)) {
+        Str name(g_match_info_fetch(match, 1));
+        add_unique(out, name.get());
+        g_match_info_next(match, nullptr);
+    }
+    g_match_info_free(match);
 }
 
 void packages_from_compile_commands(const char *text, std::vector<std::string> &out) noexcept {
