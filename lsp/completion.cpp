@@ -79,6 +79,7 @@ void handle_completion(Server &s, GVariant *id, GVariant *params) {
         char sort[24];
         g_snprintf(sort, sizeof sort, "%04d%06u", std::max(0, sorvane_completion_candidate_get_rank(c)), i);
         out.key("sortText").value(sort)
+            .key("filterText").value(name)
             .key("textEdit").begin_object().key("range").raw(range.str()).key("newText").value(name).end_object()
             .key("data").begin_array().value(generation).value(gint64(i)).end_array()
             .end_object();

@@ -312,6 +312,7 @@ class Editing(Indexed, unittest.TestCase):
         items = self.at("textDocument/completion", "src/main.vala", 5, end + 2)["items"]
         self.assertEqual(items[0]["label"], "pages")
         self.assertEqual(items[0]["textEdit"]["range"], {"start": pos(5, end), "end": pos(5, end + 2)})
+        self.assertEqual(items[0]["filterText"], "pages")
         self.close("src/main.vala")
 
 
