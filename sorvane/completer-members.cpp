@@ -350,7 +350,7 @@ struct Gatherer {
         c.kind = kind;
         c.data_type = retain(v);
         GStr text(sorvane_data_type_get_description(v));
-        c.description = text ? text.get() : name;
+        c.description = text ? text.get() : std::string(name);
         c.group = GROUP_LOCAL;
         out.push_back(std::move(c));
     }

@@ -5,8 +5,6 @@
 #include "sorvane.h"
 
 #include <algorithm>
-#include <string>
-#include <unordered_set>
 
 #include "private/completer.hpp"
 
@@ -14,24 +12,23 @@ namespace sorvane::completer {
 
 void rank(std::vector<Candidate> &candidates, std::string_view prefix) noexcept {
     for (Candidate &c : candidates) {
-        bool exact = c.name.compare(0, prefix.size(), prefix) == 0;
+        bool exact = c.name.substr(0, prefix.size()) == prefix;
         c.rank = c.group + (exact ? 0 : kNotExactCase);
     }
+    // A name's best place first, then one entry per name; then the order shown.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) {
+                         if (a.name != b.name) return a.name < b.name;
+                         return a.rank < b.rank;
+                     });
+    candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                 [](const Candidate &a, const Candidate &b) { return a.name == b.name; }),
+                     candidates.end());
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) {
                          if (a.rank != b.rank) return a.rank < b.rank;
                          return a.name < b.name;
                      });
-    // Sorted by rank, the first of each name is its best.
-    std::unordered_set<std::string> seen;
-    seen.reserve(candidates.size());
-    size_t kept = 0;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        if (!seen.insert(candidates[i].name).second) continue;
-        if (kept != i) candidates[kept] = std::move(candidates[i]);
-        ++kept;
-    }
-    candidates.resize(kept);
 }
 
 } // namespace sorvane::completer

@@ -1,5 +1,5 @@
 // One completion candidate: its name, kind, rank, what it denotes and where that is
-// declared. The span of the declaration is held and its file's name copied, so a
+// declared. The span of the declaration is held and its file's name kept, so a
 // candidate kept past the next merge still tells them; the descriptions are written from the symbol when
 // they are first asked for, since most candidates of a long list are never shown.
 #include "sorvane.h"
@@ -19,10 +19,10 @@ struct _SorvaneCompletionCandidatePrivate {
     Ref<SorvaneSymbol> symbol;
     Ref<SorvaneDataType> data_type;
     int rank = 0;
-    // Where it is declared: the span is held, its file's name copied (holding the file
+    // Where it is declared: the span is held, its file's name interned (holding the file
     // would delay its teardown, and with it the model's).
     Ref<SorvaneSourceReference> where;
-    GStr file;
+    const char *file = nullptr;
     // Written on first request.
     bool described = false;
     GStr description;
@@ -102,7 +102,7 @@ void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *psp
 
 // The first span of a declaration: of the symbol, or of the variable for a local. A span
 // does not keep its file alive, and the candidate may outlive the file's place in the
-// model: the file's name is copied.
+// model: the file's name is kept (interned).
 void locate(SorvaneCompletionCandidatePrivate *p) noexcept {
     SorvaneSourceReference *where = nullptr;
     if (p->symbol) {
@@ -113,8 +113,9 @@ void locate(SorvaneCompletionCandidatePrivate *p) noexcept {
     }
     if (!where) return;
     p->where = retain(where);
+    // Interned: a list of candidates names few files, many times each.
     if (SorvaneSourceFile *file = sorvane_source_reference_get_file(where))
-        p->file.reset(g_strdup(sorvane_source_file_get_filename(file)));
+        p->file = g_intern_string(sorvane_source_file_get_filename(file));
 }
 
 } // namespace
@@ -124,7 +125,7 @@ namespace sorvane::completer {
 SorvaneCompletionCandidate *candidate_new(Candidate &&c) noexcept {
     SorvaneCompletionCandidate *self = Frame::create(Frame::type());
     SorvaneCompletionCandidatePrivate *p = self->priv;
-    p->name = std::move(c.name);
+    p->name.assign(c.name);
     p->kind = c.kind;
     p->symbol = std::move(c.symbol);
     p->data_type = std::move(c.data_type);
@@ -191,7 +192,7 @@ gint sorvane_completion_candidate_get_rank(SorvaneCompletionCandidate *self) {
 
 const gchar *sorvane_completion_candidate_get_file(SorvaneCompletionCandidate *self) {
     CANDIDATE_CHECK(nullptr);
-    return self->priv->file.get();
+    return self->priv->file;
 }
 
 gint sorvane_completion_candidate_get_line(SorvaneCompletionCandidate *self) {

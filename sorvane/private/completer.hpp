@@ -33,7 +33,9 @@ constexpr int kNotExactCase = 4;
 // One candidate before it becomes an object. Descriptions of symbols are written when a
 // caller first asks for them: most candidates of a long list are never shown.
 struct Candidate {
-    std::string name;
+    // Borrowed from the symbol or variable (or a literal) for the call; the object made
+    // from the candidate copies it.
+    std::string_view name;
     SorvaneMemberType kind = SORVANE_MEMBER_TYPE_NONE;
     Ref<SorvaneSymbol> symbol;        // null for locals, parameters and built-in members
     Ref<SorvaneDataType> data_type;   // the variable of a local or parameter
