@@ -31,7 +31,7 @@ Ref<ValaList> string_list(const gchar *const *strings) noexcept {
 
 extern "C" {
 
-gchar **sorvane_utils_get_package_paths_strv(const gchar *pkg, const gchar *const *vapi_dirs) noexcept {
+gchar **sorvane_utils_get_package_paths_strv(const gchar *pkg, const gchar *const *vapi_dirs) {
     SORVANE_RETURN_VAL_IF_FAIL(pkg != NULL, nullptr);
     auto paths = adopt(sorvane_utils_get_package_paths(pkg, nullptr,
                                                        const_cast<gchar **>(vapi_dirs), -1));
@@ -44,7 +44,7 @@ gchar **sorvane_utils_get_package_paths_strv(const gchar *pkg, const gchar *cons
 void sorvane_completion_engine_queue_sourcefiles_strv(SorvaneCompletionEngine *self,
                                                       const gchar *const *paths,
                                                       const gchar *content, gboolean is_vapi,
-                                                      gboolean is_glib) noexcept {
+                                                      gboolean is_glib) {
     SORVANE_RETURN_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self));
     SORVANE_RETURN_IF_FAIL(paths != NULL);
     sorvane_completion_engine_queue_sourcefiles(self, string_list(paths).get(), content, is_vapi,
@@ -53,7 +53,7 @@ void sorvane_completion_engine_queue_sourcefiles_strv(SorvaneCompletionEngine *s
 
 gboolean sorvane_completion_engine_queue_sources_array(SorvaneCompletionEngine *self,
                                                        GPtrArray *sources,
-                                                       gboolean no_update_check) noexcept {
+                                                       gboolean no_update_check) {
     SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), FALSE);
     SORVANE_RETURN_VAL_IF_FAIL(sources != NULL, FALSE);
     auto list = adopt(reinterpret_cast<ValaList *>(vala_array_list_new(
@@ -67,7 +67,7 @@ gboolean sorvane_completion_engine_queue_sources_array(SorvaneCompletionEngine *
 }
 
 SorvaneSymbol *sorvane_completion_engine_lookup_symbol(SorvaneCompletionEngine *self,
-                                                       const gchar *fully_qualified_name) noexcept {
+                                                       const gchar *fully_qualified_name) {
     SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(fully_qualified_name != NULL, nullptr);
     return sorvane_code_dom_lookup(sorvane_completion_engine_get_codedom(self),
@@ -76,7 +76,7 @@ SorvaneSymbol *sorvane_completion_engine_lookup_symbol(SorvaneCompletionEngine *
 
 SorvaneSymbol *sorvane_completion_engine_lookup_symbol_at(SorvaneCompletionEngine *self,
                                                           const gchar *path, gint line,
-                                                          gint column) noexcept {
+                                                          gint column) {
     SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(path != NULL, nullptr);
     return sorvane_code_dom_lookup_symbol_at(sorvane_completion_engine_get_codedom(self), path,
@@ -85,7 +85,7 @@ SorvaneSymbol *sorvane_completion_engine_lookup_symbol_at(SorvaneCompletionEngin
 
 SorvaneCompletion *sorvane_completion_engine_complete(SorvaneCompletionEngine *self,
                                                       const gchar *path, const gchar *text,
-                                                      gint line, gint column) noexcept {
+                                                      gint line, gint column) {
     SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), nullptr);
     return sorvane_code_dom_complete(sorvane_completion_engine_get_codedom(self), nullptr, path,
                                      text, line, column);
@@ -94,14 +94,14 @@ SorvaneCompletion *sorvane_completion_engine_complete(SorvaneCompletionEngine *s
 SorvaneCompletionCandidate *sorvane_completion_engine_identify(SorvaneCompletionEngine *self,
                                                                const gchar *path,
                                                                const gchar *text, gint line,
-                                                               gint column) noexcept {
+                                                               gint column) {
     SORVANE_RETURN_VAL_IF_FAIL(SORVANE_IS_COMPLETION_ENGINE(self), nullptr);
     return sorvane_code_dom_identify(sorvane_completion_engine_get_codedom(self), nullptr, path,
                                      text, line, column);
 }
 
 #define SORVANE_BORROWED_ARRAY(func, Type, getter)                                          \
-    GPtrArray *func(Type *self) noexcept {                                                  \
+    GPtrArray *func(Type *self) {                                                  \
         SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);                                  \
         return borrowed_array(getter(self));                                                \
     }
@@ -138,7 +138,7 @@ SORVANE_BORROWED_ARRAY(sorvane_result_item_get_children_array, SorvaneResultItem
 GPtrArray *sorvane_code_dom_lookup_visible_symbols_array(SorvaneCodeDom *self,
                                                          SorvaneSymbol *symbol, const gchar *name,
                                                          SorvaneCompareMode mode,
-                                                         SorvaneCaseSensitiveness case_sensitiveness) noexcept {
+                                                         SorvaneCaseSensitiveness case_sensitiveness) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(symbol != NULL, nullptr);
     auto visible = adopt(sorvane_code_dom_lookup_visible_symbols_from_symbol(

@@ -146,17 +146,17 @@ void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *or
 
 extern "C" {
 
-ValaList *sorvane_symbol_get_generic_type_arguments(SorvaneSymbol *self) noexcept {
+ValaList *sorvane_symbol_get_generic_type_arguments(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     return self->priv->generic_type_arguments();
 }
 
-gboolean sorvane_symbol_get_has_generic_type_arguments(SorvaneSymbol *self) noexcept {
+gboolean sorvane_symbol_get_has_generic_type_arguments(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
     return self->priv->generic_type_arguments() != nullptr;
 }
 
-void sorvane_symbol_set_generic_type_arguments(SorvaneSymbol *self, ValaList *value) noexcept {
+void sorvane_symbol_set_generic_type_arguments(SorvaneSymbol *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     // A symbol without type parameters gets no side record for an absent list.
     if (value || self->priv->rare_) {
@@ -167,7 +167,7 @@ void sorvane_symbol_set_generic_type_arguments(SorvaneSymbol *self, ValaList *va
     symbol_notify(self, sorvane::SYMBOL_PROP_GENERIC_TYPE_ARGUMENTS);
 }
 
-void sorvane_symbol_add_generic_type_argument(SorvaneSymbol *self, SorvaneSymbol *sym) noexcept {
+void sorvane_symbol_add_generic_type_argument(SorvaneSymbol *self, SorvaneSymbol *sym) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(sym != NULL);
     if (G_UNLIKELY(sym == self)) {
@@ -193,7 +193,7 @@ void sorvane_symbol_add_generic_type_argument(SorvaneSymbol *self, SorvaneSymbol
 }
 
 void sorvane_symbol_remove_generic_type_argument(SorvaneSymbol *self,
-                                                 SorvaneSymbol *sym) noexcept {
+                                                 SorvaneSymbol *sym) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(sym != NULL);
     if (G_UNLIKELY(sym == self)) {
@@ -210,19 +210,19 @@ void sorvane_symbol_remove_generic_type_argument(SorvaneSymbol *self,
     if (list_size(list) == 0) sorvane_symbol_set_generic_type_arguments(self, nullptr);
 }
 
-gboolean sorvane_symbol_get_is_generic_type_argument(SorvaneSymbol *self) noexcept {
+gboolean sorvane_symbol_get_is_generic_type_argument(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
     return self->priv->is_generic_type_argument;
 }
 
-void sorvane_symbol_set_is_generic_type_argument(SorvaneSymbol *self, gboolean value) noexcept {
+void sorvane_symbol_set_is_generic_type_argument(SorvaneSymbol *self, gboolean value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     self->priv->is_generic_type_argument = value != FALSE;
     symbol_notify(self, sorvane::SYMBOL_PROP_IS_GENERIC_TYPE_ARGUMENT);
 }
 
 SorvaneSymbol *sorvane_symbol_get_generic_type_argument(SorvaneSymbol *self,
-                                                        const gchar *name) noexcept {
+                                                        const gchar *name) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
     // The type parameters of every enclosing symbol are in scope.
@@ -233,23 +233,23 @@ SorvaneSymbol *sorvane_symbol_get_generic_type_argument(SorvaneSymbol *self,
     return nullptr;
 }
 
-SorvaneSymbol *sorvane_symbol_get_generic_parent(SorvaneSymbol *self) noexcept {
+SorvaneSymbol *sorvane_symbol_get_generic_parent(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     return self->priv->generic_parent();
 }
 
-void sorvane_symbol_set_generic_parent(SorvaneSymbol *self, SorvaneSymbol *value) noexcept {
+void sorvane_symbol_set_generic_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     if (value || self->priv->rare_) self->priv->rare().generic_parent = value;
     symbol_notify(self, sorvane::SYMBOL_PROP_GENERIC_PARENT);
 }
 
-gboolean sorvane_symbol_get_has_specialized_symbols(SorvaneSymbol *self) noexcept {
+gboolean sorvane_symbol_get_has_specialized_symbols(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
     return self->priv->specialized_symbols() != nullptr;
 }
 
-void sorvane_symbol_add_specialized_symbol(SorvaneSymbol *self, SorvaneSymbol *item) noexcept {
+void sorvane_symbol_add_specialized_symbol(SorvaneSymbol *self, SorvaneSymbol *item) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     // A null entry would sit in the list for good and break every walk over the copies.
     SORVANE_RETURN_IF_FAIL(item != NULL);
@@ -262,7 +262,7 @@ void sorvane_symbol_add_specialized_symbol(SorvaneSymbol *self, SorvaneSymbol *i
     sorvane_symbol_set_generic_parent(item, self);
 }
 
-void sorvane_symbol_remove_specialized_symbol(SorvaneSymbol *self, SorvaneSymbol *item) noexcept {
+void sorvane_symbol_remove_specialized_symbol(SorvaneSymbol *self, SorvaneSymbol *item) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(item != NULL);
     if (G_UNLIKELY(item == self)) {
@@ -277,7 +277,7 @@ void sorvane_symbol_remove_specialized_symbol(SorvaneSymbol *self, SorvaneSymbol
     if (item->priv->generic_parent() == self) sorvane_symbol_set_generic_parent(item, nullptr);
 }
 
-void sorvane_symbol_specialize_generic_symbol(SorvaneSymbol *self, ValaList *types) noexcept {
+void sorvane_symbol_specialize_generic_symbol(SorvaneSymbol *self, ValaList *types) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(types != NULL);
     ValaList *arguments = self->priv->generic_type_arguments();
@@ -299,7 +299,7 @@ void sorvane_symbol_specialize_generic_symbol(SorvaneSymbol *self, ValaList *typ
     }
 }
 
-SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) noexcept {
+SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SorvaneSymbolPrivate *priv = self->priv;
     SorvaneSymbol *copy =

@@ -177,7 +177,7 @@ SorvaneDataType *lookup_using_type(SorvaneSymbol *self, SorvaneCompareMode mode,
 
 extern "C" {
 
-SorvaneSymbol *sorvane_symbol_lookup_child(SorvaneSymbol *self, const gchar *name) noexcept {
+SorvaneSymbol *sorvane_symbol_lookup_child(SorvaneSymbol *self, const gchar *name) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
     for (SorvaneSymbol *child : view<SorvaneSymbol>(self->priv->children))
@@ -187,7 +187,7 @@ SorvaneSymbol *sorvane_symbol_lookup_child(SorvaneSymbol *self, const gchar *nam
 }
 
 SorvaneDataType *sorvane_symbol_lookup_local_variable(SorvaneSymbol *self,
-                                                      const gchar *name) noexcept {
+                                                      const gchar *name) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
     return new_ref(find_variable(self->priv->local_variables, SORVANE_COMPARE_MODE_EXACT, name));
@@ -195,7 +195,7 @@ SorvaneDataType *sorvane_symbol_lookup_local_variable(SorvaneSymbol *self,
 
 SorvaneDataType *sorvane_symbol_lookup_datatype_for_variable_name(SorvaneSymbol *self,
                                                                   SorvaneCompareMode mode,
-                                                                  const gchar *name) noexcept {
+                                                                  const gchar *name) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
     // Local variables hide parameters of the same name.
@@ -206,7 +206,7 @@ SorvaneDataType *sorvane_symbol_lookup_datatype_for_variable_name(SorvaneSymbol 
 
 SorvaneDataType *sorvane_symbol_lookup_datatype_for_symbol_name(
     SorvaneSymbol *self, SorvaneCompareMode mode, const gchar *name,
-    SorvaneSymbolAccessibility access) noexcept {
+    SorvaneSymbolAccessibility access) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
     return new_ref(lookup_member_type(self, mode, name, access));
@@ -215,7 +215,7 @@ SorvaneDataType *sorvane_symbol_lookup_datatype_for_symbol_name(
 SorvaneDataType *sorvane_symbol_lookup_datatype_for_name(SorvaneSymbol *self,
                                                          SorvaneCompareMode mode,
                                                          const gchar *name,
-                                                         SorvaneSymbolAccessibility access) noexcept {
+                                                         SorvaneSymbolAccessibility access) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
     // The mask filters members only, never variables.
@@ -224,7 +224,7 @@ SorvaneDataType *sorvane_symbol_lookup_datatype_for_name(SorvaneSymbol *self,
 
 SorvaneDataType *sorvane_symbol_scope_lookup_datatype_for_name(SorvaneSymbol *self,
                                                                SorvaneCompareMode mode,
-                                                               const gchar *name) noexcept {
+                                                               const gchar *name) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, nullptr);
     // Outward first: the symbol, then each enclosing symbol up to the root. Only then
@@ -241,7 +241,7 @@ SorvaneDataType *sorvane_symbol_scope_lookup_datatype_for_name(SorvaneSymbol *se
     return nullptr;
 }
 
-SorvaneSymbol *sorvane_symbol_get_default_constructor(SorvaneSymbol *self) noexcept {
+SorvaneSymbol *sorvane_symbol_get_default_constructor(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     for (SorvaneSymbol *child : view<SorvaneSymbol>(self->priv->children))
         if (g_strcmp0(child->priv->name, "new") == 0)
