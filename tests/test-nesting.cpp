@@ -195,7 +195,7 @@ TEST(Nesting, DeepestAcceptedTreesServeEveryQuery) {
         }
         EXPECT_TRUE(found) << path;
         int lines = 1 + int(std::count(text.begin(), text.end(), '\n'));
-        for (int line : {1, lines / 2, lines - 1}) {
+        for (int line : {0, lines / 2, lines - 1}) {
             for (int column : {1, 20, 200, 500, 1000, 2000})
                 probe::ask_everything(codedom, path.c_str(), text, line, column);
         }

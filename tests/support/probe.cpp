@@ -21,7 +21,7 @@ std::string expression_before(const std::string &line, size_t offset) {
 
 std::string line_of(const std::string &text, int line) {
     size_t start = 0;
-    for (int l = 1; l < line; ++l) {
+    for (int l = 0; l < line; ++l) {
         size_t next = text.find('\n', start);
         if (next == std::string::npos) return std::string();
         start = next + 1;
@@ -35,7 +35,7 @@ std::string line_of(const std::string &text, int line) {
 void ask_everything(SorvaneCodeDom *codedom, const char *path, const std::string &text, int line,
                     int column) {
     if (SorvaneSymbol *at = sorvane_code_dom_lookup_symbol_at(codedom, path, line, column)) {
-        std::string name = expression_before(line_of(text, line), column > 0 ? size_t(column) : 0);
+        std::string name = expression_before(line_of(text, line), column > 0 ? size_t(column - 1) : 0);
         size_t dot = name.rfind('.');
         std::string last = dot == std::string::npos ? name : name.substr(dot + 1);
         ValaList *all = sorvane_code_dom_lookup_visible_symbols_from_symbol(
@@ -70,10 +70,10 @@ void ask_everything(SorvaneCodeDom *codedom, const char *path, const std::string
     sorvane_query_options_unref(options);
 
     if (SorvaneCompletion *c =
-            sorvane_code_dom_complete(codedom, nullptr, path, text.c_str(), line, column))
+            sorvane_code_dom_complete(codedom, nullptr, path, text.c_str(), line, column - 1))
         g_object_unref(c);
     if (SorvaneCompletionCandidate *c =
-            sorvane_code_dom_identify(codedom, nullptr, path, text.c_str(), line, column))
+            sorvane_code_dom_identify(codedom, nullptr, path, text.c_str(), line, column - 1))
         g_object_unref(c);
 }
 

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the fuzz target and runs it.
+#
+#   bash fuzz/run.sh [JOBS [SECONDS]]       defaults: 4 jobs, 900 seconds each
+#
+# Seeds come from the binding files, the tests' fixtures and ../shared/corpus (when
+# present), cut into pieces of at most 16 KiB and prefixed with the grammar byte ('V'
+# or 'G'). The growing corpus is kept in build-fuzz/fuzz-corpus, crashes, hangs and
+# leaks in build-fuzz/fuzz-artifacts.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+jobs="${1:-4}"
+seconds="${2:-900}"
+build=build-fuzz
+
+[ -f "$build/build.ninja" ] ||
+  CC=clang-14 CXX=clang++-14 meson setup "$build" -Dfuzzing=true -Dtests=false \
+    -Db_sanitize=address,undefined -Db_lundef=false -Dintrospection=disabled >/dev/null
+ninja -C "$build" fuzz/fuzz-engine
+
+seeds="$build/fuzz-seeds"
+if [ ! -d "$seeds" ]; then
+  mkdir -p "$seeds"
+  python3 - "$seeds" /usr/share/vala-0.56/vapi tests/fixtures ../shared/corpus /work/shared/corpus <<'PY'
+import hashlib, os, sys
+out = sys.argv[1]
+limit = 16 * 1024
+for root in sys.argv[2:]:
+    if not os.path.isdir(root):
+        continue
+    for dirpath, _, names in os.walk(root):
+        for name in names:
+            if not name.endswith(('.vala', '.vapi', '.gs')):
+                continue
+            data = open(os.path.join(dirpath, name), 'rb').read()
+            prefix = b'G' if name.endswith('.gs') else b'V'
+            # Cut at line ends, so that each piece is a run of whole lines.
+            start = 0
+            while start < len(data):
+                end = min(len(data), start + limit)
+                if end < len(data):
+                    cut = data.rfind(b'\n', start, end)
+                    end = cut + 1 if cut > start else end
+                piece = prefix + data[start:end]
+                digest = hashlib.sha1(piece).hexdigest()
+                open(os.path.join(out, digest), 'wb').write(piece)
+                start = end
+PY
+fi
+
+mkdir -p "$build/fuzz-corpus" "$build/fuzz-artifacts"
+export G_SLICE=always-malloc
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd "$build"
+exec ./fuzz/fuzz-engine -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
+  -timeout=2 -max_len=16384 -rss_limit_mb=4096 -print_final_stats=1 \
+  -artifact_prefix=fuzz-artifacts/ fuzz-corpus fuzz-seeds
