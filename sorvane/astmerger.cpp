@@ -204,10 +204,31 @@ void complete(SorvaneAstMerger *self) noexcept {
     g_task_return_boolean(task.get(), TRUE);
 }
 
+// Whether the code DOM still holds the file this merge adds to. Between two slices the
+// main loop may have removed it (the editor closed or deleted it): its symbols went with
+// it, and the rest of the tree must not follow into a file nobody holds, where they
+// would stay in the model for good.
+bool file_still_held(SorvaneAstMerger *self) noexcept {
+    SorvaneAstMergerPrivate *priv = self->priv;
+    for (SorvaneSourceFile *file : view<SorvaneSourceFile>(sorvane_code_dom_get_source_files(priv->codedom.get())))
+        if (file == priv->source_file.get()) return true;
+    return false;
+}
+
 // Runs the namespace walks until a sliced declaration has been merged (then waits for
 // the main loop) or every walk is done.
 void walk(SorvaneAstMerger *self) noexcept {
     MergeRun &run = *self->priv->run;
+    if (!file_still_held(self)) {
+        // Every walk has waited at least once (the file was there when the merge began),
+        // so this is the main loop and the end may be told at once.
+        while (!run.walks.empty()) {
+            end_namespace(self, run.walks.back());
+            run.walks.pop_back();
+        }
+        complete(self);
+        return;
+    }
     // libvala 0.56 prints types through the current context: ours, for each slice.
     ContextScope scope(run.context.get());
     while (!run.walks.empty()) {

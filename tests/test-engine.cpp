@@ -729,3 +729,165 @@ TEST_F(Engine, DiskUpdatesBelongToTheirOwnEntries) {
 
     sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
 }
+
+// ---- Lifecycle under load -------------------------------------------------------------
+
+namespace {
+
+// Top-level declarations are merged one main-loop iteration each: a text of many keeps
+// its merge in its slices for as many iterations.
+std::string sliced_text(const std::string &prefix, int count = 40) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "class " + prefix + std::to_string(i) + " { int f; void m () {} }\n";
+    return text;
+}
+
+// Iterates the main loop once at a time until `done` holds.
+bool step_until(const std::function<bool()> &done, int max_iterations = 200000) {
+    for (int i = 0; i < max_iterations && !done(); ++i) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
+    }
+    return done();
+}
+
+} // namespace
+
+// The editor drops its engine at each stage of a buffer's way through the pipeline: the
+// engine goes once the stage it is in has finished, and nothing runs for it afterwards.
+TEST(EngineLifecycle, DestroyedWhileParsingMergingOrResolving) {
+    const std::string path = "/life/own.vala";
+    const char *stages[] = {
+        "completionengine:278: engine life: parsing source: /life/own.vala",
+        "completionengine:427: engine life: merging source /life/own.vala",
+        "completionengine:435: engine life: merging source /life/own.vala done",
+    };
+    for (const char *stage : stages) {
+        LogCapture capture;
+        SorvaneCompletionEngine *engine = sorvane_completion_engine_new("life");
+        gpointer alive = engine;
+        g_object_add_weak_pointer(G_OBJECT(engine), &alive);
+        sorvane_completion_engine_queue_sourcefile(engine, path.c_str(), sliced_text("Own").c_str(), FALSE, FALSE);
+        ASSERT_TRUE(step_until([&] { return count_prefix(capture.traces(), stage) > 0; })) << stage;
+        g_object_unref(engine);
+        ASSERT_TRUE(run_until([&] { return alive == nullptr; })) << stage;
+        size_t after = capture.traces().size();
+        run_for(300);
+        Strings traces = capture.traces();
+        for (size_t i = after; i < traces.size(); ++i)
+            EXPECT_EQ(traces[i].find("engine life"), std::string::npos) << stage << ": " << traces[i];
+        EXPECT_EQ(other_criticals(capture), Strings{}) << stage;
+    }
+}
+
+// A file removed while its merge is in its slices takes what was merged of it along, and
+// the merge adds nothing more; the same path merges in full afterwards.
+TEST_F(Engine, FileRemovedWhileItsMergeIsInItsSlices) {
+    EngineHolder &h = *shared;
+    const std::string path = "/life/sliced.vala";
+    LogCapture capture;  // the buffer was never saved: it has no time to read
+    Recorder r(h.engine);
+    h.buffer(path, sliced_text("Sliced"));
+    ASSERT_TRUE(step_until([&] { return h.has_symbol("Sliced0"); }));
+    ASSERT_FALSE(h.has_symbol("Sliced39"));  // else the merge was not in its slices
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
+    // What the merge would still add would be in the model until the merge ends, and
+    // queries in between would find it.
+    int ends = r.ends, seen = 0;
+    ASSERT_TRUE(step_until([&] {
+        for (int i = 0; i < 40; ++i) seen += h.has_symbol(("Sliced" + std::to_string(i)).c_str());
+        return r.ends > ends;
+    }));
+    EXPECT_EQ(seen, 0);
+    EXPECT_FALSE(h.has_file(path));
+
+    h.buffer(path, sliced_text("Sliced"));
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_TRUE(h.has_symbol("Sliced0"));
+    EXPECT_TRUE(h.has_symbol("Sliced39"));
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
+}
+
+// A file deleted after it was queued and before the thread reached it is reported as
+// missing; the rest of the work goes on.
+TEST_F(Engine, FileDeletedBetweenQueueingAndParsing) {
+    EngineHolder &h = *shared;
+    TempDir dir;
+    std::string doomed = dir.write("doomed.vala", "class Doomed {}\n");
+    LogCapture capture;
+    Recorder r(h.engine);
+    // Without the main loop the thread stops after a few results: the file is queued
+    // and deleted while it waits.
+    for (int i = 0; i < 6; ++i) h.buffer("/life/before" + std::to_string(i) + ".vala", "class Before" + std::to_string(i) + " {}\n");
+    const std::string started = "completionengine:278: engine shared: parsing source: /life/before";
+    for (int i = 0; i < 5000 && count_prefix(capture.traces(), started) < 4; ++i) g_usleep(1000);
+    ASSERT_EQ(count_prefix(capture.traces(), started), 4);
+    h.file(doomed);
+    g_remove(doomed.c_str());
+    h.buffer("/life/after.vala", "class After {}\n");
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_TRUE(contains(capture.warnings(), "parser:45: file " + doomed + " not exists"));
+    EXPECT_FALSE(h.has_symbol("Doomed"));
+    EXPECT_TRUE(h.has_symbol("Before5"));
+    EXPECT_TRUE(h.has_symbol("After"));
+    for (int i = 0; i < 6; ++i) sorvane_completion_engine_remove_source_filename(h.engine, ("/life/before" + std::to_string(i) + ".vala").c_str());
+    sorvane_completion_engine_remove_source_filename(h.engine, "/life/after.vala");
+}
+
+// Two views of one file send their texts in turn, faster than the thread parses and
+// while earlier versions are still in their slices: the last text is what the model
+// ends with.
+TEST_F(Engine, SamePathFromTwoBuffersFasterThanTheParser) {
+    EngineHolder &h = *shared;
+    const std::string path = "/life/shared-path.vala";
+    LogCapture capture;
+    Recorder r(h.engine);
+    GRand *rand = g_rand_new_with_seed(13);
+    const int kRounds = 60;
+    for (int round = 0; round < kRounds; ++round) {
+        std::string view = round % 2 ? "B" : "A";
+        h.buffer(path, sliced_text("V" + view + std::to_string(round) + "_", 10));
+        for (int i = g_rand_int_range(rand, 0, 6); i > 0; --i) g_main_context_iteration(nullptr, FALSE);
+    }
+    g_rand_free(rand);
+    ASSERT_TRUE(run_until([&] { return !sorvane_completion_engine_get_is_parsing(h.engine) && r.ends > 0 && h.has_symbol(("VB" + std::to_string(kRounds - 1) + "_9").c_str()); }));
+    for (int round = 0; round < kRounds; ++round) {
+        std::string prefix = std::string(round % 2 ? "VB" : "VA") + std::to_string(round) + "_";
+        bool last = round == kRounds - 1;
+        EXPECT_EQ(h.has_symbol((prefix + "0").c_str()), last) << prefix;
+        EXPECT_EQ(h.has_symbol((prefix + "9").c_str()), last) << prefix;
+    }
+    SorvaneSourceFile *file = sorvane_code_dom_lookup_source_file(h.codedom(), path.c_str());
+    ASSERT_NE(file, nullptr);
+    // Each class with its field, its method and its default constructor, once.
+    EXPECT_EQ(size(sorvane_source_file_get_symbols(file)), 10 * 4);
+    sorvane_source_file_unref(file);
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
+}
+
+// A hundred engines at once, each with its own buffer of the same path: each model ends
+// with its own text, and all go without a trace.
+TEST(EngineLifecycle, HundredEnginesAtOnce) {
+    LogCapture capture;
+    const int kEngines = 100;
+    std::vector<SorvaneCompletionEngine *> engines;
+    std::vector<int> ends(kEngines, 0);
+    for (int i = 0; i < kEngines; ++i) {
+        engines.push_back(sorvane_completion_engine_new(("e" + std::to_string(i)).c_str()));
+        g_signal_connect(engines.back(), "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends[i]);
+        std::string text = "class Mine" + std::to_string(i) + " {}\n";
+        sorvane_completion_engine_queue_sourcefile(engines.back(), "/life/same.vala", text.c_str(), FALSE, FALSE);
+    }
+    ASSERT_TRUE(run_until([&] { return std::all_of(ends.begin(), ends.end(), [](int n) { return n > 0; }); }, 600000));
+    for (int i = 0; i < kEngines; ++i) {
+        SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engines[i]);
+        for (int other : {i, (i + 1) % kEngines}) {
+            SorvaneSymbol *s = sorvane_code_dom_lookup(codedom, ("Mine" + std::to_string(other)).c_str());
+            EXPECT_EQ(s != nullptr, other == i) << i << " " << other;
+            if (s) g_object_unref(s);
+        }
+    }
+    for (SorvaneCompletionEngine *e : engines) g_object_unref(e);
+    run_for(300);
+    EXPECT_EQ(other_criticals(capture), Strings{});
+}
