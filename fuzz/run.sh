@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz target and runs it.
 #
-#   bash fuzz/run.sh [JOBS [SECONDS]]       defaults: 4 jobs, 900 seconds each
+#   bash fuzz/run.sh [JOBS [SECONDS]]       defaults: 4 jobs, 900 seconds in all
 #
+# Runs in libFuzzer's fork mode: a crash, hang or leak is saved and the run goes on.
 # Seeds come from the binding files, the tests' fixtures and ../shared/corpus (when
 # present), cut into pieces of at most 16 KiB and prefixed with the grammar byte ('V'
 # or 'G'). The growing corpus is kept in build-fuzz/fuzz-corpus, crashes, hangs and
@@ -55,6 +56,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
-exec ./fuzz/fuzz-engine -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
-  -timeout=2 -max_len=16384 -rss_limit_mb=4096 -print_final_stats=1 \
+exec ./fuzz/fuzz-engine -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  -max_total_time="$seconds" -timeout=2 -max_len=16384 -rss_limit_mb=4096 \
   -artifact_prefix=fuzz-artifacts/ fuzz-corpus fuzz-seeds

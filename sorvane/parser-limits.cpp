@@ -4,12 +4,29 @@
 
 #include <vector>
 
+#include <cstdint>
+#include <cstring>
+
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "private/derived.hpp"
 #include "private/list.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SORVANE_HAVE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define SORVANE_HAVE_LSAN 1
+#endif
+#endif
+#ifndef SORVANE_HAVE_LSAN
+#define SORVANE_HAVE_LSAN 0
+#endif
+#if SORVANE_HAVE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace sorvane::parser_limits {
 
@@ -122,6 +139,37 @@ Fault scan_brackets(const char *text, size_t length) noexcept {
     return fault;
 }
 
+Fault place_of(const char *text, size_t offset) noexcept {
+    Fault where{true, 1, 1};
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++where.line;
+            where.column = 1;
+        } else {
+            ++where.column;
+        }
+    }
+    return where;
+}
+
+char *utf8_with_replacements(const char *text, size_t length) noexcept {
+    char *copy = static_cast<char *>(g_malloc(length + 1));
+    size_t i = 0;
+    while (i < length) {
+        const gchar *end = nullptr;
+        if (g_utf8_validate(text + i, gssize(length - i), &end)) {
+            memcpy(copy + i, text + i, length - i);
+            break;
+        }
+        size_t good = size_t(end - (text + i));
+        memcpy(copy + i, text + i, good);
+        i += good;
+        copy[i++] = '?';
+    }
+    copy[length] = '\0';
+    return copy;
+}
+
 // --- the tree depth check --------------------------------------------------------------
 
 namespace {
@@ -208,6 +256,42 @@ Fault check_tree_depth(ValaCodeContext *context) noexcept {
     return fault;
 }
 
+// --- the loop guard --------------------------------------------------------------------
+
+namespace {
+thread_local LoopGuard *armed = nullptr;
+} // namespace
+
+void arm(LoopGuard *guard) noexcept { armed = guard; }
+
+void note_error(ValaSourceReference *source) noexcept {
+    LoopGuard *guard = armed;
+    if (!guard) return;
+    int line = 0, column = 0;
+    if (source) {
+        ValaSourceLocation begin;
+        vala_source_reference_get_begin(source, &begin);
+        line = begin.line;
+        column = begin.column;
+    }
+    if (line == guard->line && column == guard->column) {
+        ++guard->repeats;
+    } else {
+        guard->line = line;
+        guard->column = column;
+        guard->repeats = 1;
+    }
+    if (++guard->total >= guard->error_limit || guard->repeats >= kMaxRepeatedErrors) {
+        armed = nullptr;
+        // The callers' values in callee-saved registers go to this frame, so that the
+        // kept stack holds them too (the jump restores the registers of the setjmp).
+        __builtin_unwind_init();
+        char here;
+        guard->stack_low = &here;
+        std::longjmp(guard->exit, 1);
+    }
+}
+
 // --- the large-stack thread ------------------------------------------------------------
 
 namespace {
@@ -237,12 +321,26 @@ size_t stack_size_for(size_t input_length) noexcept {
     return kStackBase + input_length * kStackPerByte;
 }
 
-void *run(void *work) noexcept {
-    (*static_cast<const std::function<void()> *>(work))();
+struct Job {
+    const std::function<void()> *work;
+    const void *keep_from = nullptr;
+};
+
+thread_local Job *running = nullptr;
+
+void *run(void *data) noexcept {
+    auto *job = static_cast<Job *>(data);
+    running = job;
+    (*job->work)();
+    running = nullptr;
     return nullptr;
 }
 
 } // namespace
+
+void keep_abandoned_frames(const void *low) noexcept {
+    if (running && low) running->keep_from = low;
+}
 
 void run_on_large_stack(size_t input_length, const std::function<void()> &work) noexcept {
     size_t page = size_t(sysconf(_SC_PAGESIZE));
@@ -266,16 +364,29 @@ void run_on_large_stack(size_t input_length, const std::function<void()> &work) 
         mprotect(stack, page, PROT_NONE);
         pthread_attr_t attr;
         pthread_t thread;
+        Job job{&work};
         bool started = false;
         if (pthread_attr_init(&attr) == 0) {
             started = pthread_attr_setstack(&attr, stack, size) == 0 &&
-                      pthread_create(&thread, &attr, run,
-                                     const_cast<std::function<void()> *>(&work)) == 0;
+                      pthread_create(&thread, &attr, run, &job) == 0;
             pthread_attr_destroy(&attr);
         }
         if (started) {
             pthread_join(thread, nullptr);
-            munmap(stack, size);
+            if (!job.keep_from) {
+                munmap(stack, size);
+                return;
+            }
+            // Frames abandoned by a tripped loop guard hold the last pointers to what
+            // libvala had built: the pages from there to the top stay, and the rest of
+            // the reservation goes.
+            auto low = reinterpret_cast<uintptr_t>(job.keep_from) / page * page;
+            auto base = reinterpret_cast<uintptr_t>(stack);
+            if (low > base + page && low < base + size) munmap(stack, low - page - base);
+            else low = base;
+#if SORVANE_HAVE_LSAN
+            __lsan_register_root_region(reinterpret_cast<void *>(low), base + size - low);
+#endif
             return;
         }
         munmap(stack, size);

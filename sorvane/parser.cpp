@@ -3,6 +3,8 @@
 #include "sorvane.h"
 
 #include "private/check.hpp"
+#include <alloca.h>
+
 #include <cstring>
 
 #include <glib/gstdio.h>
@@ -97,7 +99,7 @@ size_t input_length(SorvaneSourceItem *source) noexcept {
     return path && g_stat(path, &buf) == 0 ? size_t(buf.st_size) : 0;
 }
 
-void report_too_deep(SorvaneParseResult *result, ValaSourceFile *file,
+void report_refusal(SorvaneParseResult *result, ValaSourceFile *file,
                      const parser_limits::Fault &fault, const char *message) noexcept {
     ValaSourceLocation where = {nullptr, fault.line, fault.column};
     auto sr = adopt(vala_source_reference_new(file, &where, &where));
@@ -107,6 +109,68 @@ void report_too_deep(SorvaneParseResult *result, ValaSourceFile *file,
 ValaSourceFile *first_file(ValaCodeContext *context) noexcept {
     ValaList *files = vala_code_context_get_source_files(context);
     return list_size(files) > 0 ? list_at<ValaSourceFile>(files, 0) : nullptr;
+}
+
+// Room that whatever runs after a tripped guard may use without reaching the frames
+// the jump abandoned below it: the report of the refusal and the thread's own exit.
+constexpr size_t kGapBelowGuard = 256 * 1024;
+
+[[gnu::noinline]] void descend_and_parse(ValaCodeVisitor *parser, ValaCodeContext *context,
+                                         bool genie) noexcept {
+    volatile char *gap = static_cast<volatile char *>(alloca(kGapBelowGuard));
+    gap[0] = 0;
+    if (genie) vala_genie_parser_parse(reinterpret_cast<ValaGenieParser *>(parser), context);
+    else vala_parser_parse(reinterpret_cast<ValaParser *>(parser), context);
+    gap[kGapBelowGuard - 1] = 0;
+}
+
+// libvala's parse of the context's file, under a loop guard; false when the guard
+// stopped it. Nothing of ours with a destructor lives between the setjmp and the parse:
+// the jump back passes over libvala's frames only.
+bool run_grammar(SorvaneSourceItem *source, ValaCodeContext *context,
+                 parser_limits::LoopGuard &guard) noexcept {
+    const volatile bool genie = source->source_type == SORVANE_SOURCE_TYPE_GENIE;
+    ValaCodeVisitor *parser = genie ? reinterpret_cast<ValaCodeVisitor *>(vala_genie_parser_new())
+                                    : reinterpret_cast<ValaCodeVisitor *>(vala_parser_new());
+    volatile bool finished = false;
+    if (setjmp(guard.exit) == 0) {
+        parser_limits::arm(&guard);
+        descend_and_parse(parser, context, genie);
+        finished = true;
+    }
+    parser_limits::arm(nullptr);
+    if (!finished) {
+        // The parser, the context and all that libvala was building stay where the
+        // abandoned frames hold them; those frames are kept.
+        parser_limits::keep_abandoned_frames(guard.stack_low);
+        return false;
+    }
+    vala_code_visitor_unref(parser);
+    return true;
+}
+
+// libvala's Genie grammar can loop for ever on a byte that is no UTF-8 (with or without
+// reporting it) and on some statements cut off by the end of a text without a final
+// line break ("init\n\tfor"). Such bytes are read as '?', which keeps every position
+// where it was, and reported once; a missing final line break is added. Returns the
+// text that libvala will read.
+const char *prepare_genie_text(SorvaneParseResult *result, ValaSourceFile *file,
+                               const char *text, size_t length) noexcept {
+    const gchar *invalid = nullptr;
+    bool valid = g_utf8_validate(text, gssize(length), &invalid);
+    bool ends_line = length > 0 && text[length - 1] == '\n';
+    if (valid && ends_line) return text;
+    GStr clean;
+    if (!valid) {
+        parser_limits::Fault where = parser_limits::place_of(text, size_t(invalid - text));
+        report_refusal(result, file, where, "invalid UTF-8 character (read as '?')");
+        clean.reset(parser_limits::utf8_with_replacements(text, length));
+    } else {
+        clean.reset(g_strndup(text, length));
+    }
+    if (!ends_line) clean.reset(g_strconcat(clean.get(), "\n", nullptr));
+    vala_source_file_set_content(file, clean.get());
+    return vala_source_file_get_mapped_contents(file);
 }
 
 // Runs on the large-stack thread: libvala's parse, and the freeing of a tree too deep
@@ -128,41 +192,59 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
         vala_code_context_set_target_profile(context, VALA_PROFILE_GOBJECT, FALSE);
 
         bool parse = true;
+        parser_limits::LoopGuard guard;
         if (ValaSourceFile *file = first_file(context)) {
             // The text libvala is about to read; null when the file cannot be read,
             // which libvala has just reported.
             const char *text = vala_source_file_get_mapped_contents(file);
-            auto fault = parser_limits::scan_brackets(text, text ? vala_source_file_get_mapped_length(file) : 0);
+            size_t length = text ? vala_source_file_get_mapped_length(file) : 0;
+            if (text && source->source_type == SORVANE_SOURCE_TYPE_GENIE) {
+                text = prepare_genie_text(result, file, text, length);
+                length = strlen(text);
+            }
+            if (text)
+                guard.error_limit += long(length) * parser_limits::kMaxErrorsPerByte;
+            auto fault = parser_limits::scan_brackets(text, length);
             if (!text) {
                 parse = false;
             } else if (fault.found) {
                 GStr message(g_strdup_printf("too deeply nested: more than %d levels of brackets",
                                              parser_limits::kMaxBracketNesting));
-                report_too_deep(result, file, fault, message.get());
+                report_refusal(result, file, fault, message.get());
                 parse = false;
             }
         }
 
-        if (parse && source->source_type == SORVANE_SOURCE_TYPE_GENIE) {
-            auto parser = adopt(vala_genie_parser_new());
-            vala_genie_parser_parse(parser.get(), context);
-        } else if (parse) {
-            auto parser = adopt(vala_parser_new());
-            vala_parser_parse(parser.get(), context);
-        }
-
+        parser_limits::Fault fault;
+        GStr message;
+        bool abandoned = false;
         if (parse) {
-            auto fault = parser_limits::check_tree_depth(context);
-            if (fault.found) {
-                GStr message(g_strdup_printf("too deeply nested: more than %d levels",
-                                             parser_limits::kMaxTreeDepth));
-                report_too_deep(result, first_file(context), fault, message.get());
-                // The file stays known with nothing in it, as one whose text was
-                // refused before parsing.
-                dropped = std::move(self->priv->context);
-                self->priv->context = adopt(vala_code_context_new());
-                sorvane_parser_add_source_item(self, source);
+            if (!run_grammar(source, context, guard)) {
+                abandoned = true;
+                fault.found = true;
+                fault.line = guard.line;
+                fault.column = guard.column;
+                message.reset(g_strdup_printf("the parser made no progress after %ld errors; "
+                                              "the file is not used",
+                                              guard.total));
             }
+        }
+        if (parse && !fault.found) {
+            fault = parser_limits::check_tree_depth(context);
+            if (fault.found)
+                message.reset(g_strdup_printf("too deeply nested: more than %d levels",
+                                              parser_limits::kMaxTreeDepth));
+        }
+        if (fault.found) {
+            report_refusal(result, first_file(context), fault, message.get());
+            // The file stays known with nothing in it, as one whose text was refused
+            // before parsing.
+            // An abandoned parse's context is never freed: libvala's frames that were
+            // building its tree still point into it (see run_grammar).
+            if (abandoned) static_cast<void>(std::exchange(self->priv->context, Ref<ValaCodeContext>()).release());
+            else dropped = std::move(self->priv->context);
+            self->priv->context = adopt(vala_code_context_new());
+            sorvane_parser_add_source_item(self, source);
         }
         // The result holds the context; the context must not hold the result back,
         // or neither would ever be freed. Parsing is over, so a plain report takes

@@ -5,6 +5,7 @@
 #include "private/check.hpp"
 #include "private/derived.hpp"
 #include "private/list.hpp"
+#include "private/parser-limits.hpp"
 #include "private/ref.hpp"
 
 using namespace sorvane;
@@ -66,6 +67,8 @@ void parse_result_warn(ValaReport *base, ValaSourceReference *source, const gcha
            &SorvaneParseResult::warnings, "%s: warning: %s\n");
 }
 void parse_result_err(ValaReport *base, ValaSourceReference *source, const gchar *message) noexcept {
+    // First, before anything of ours holds a resource: it may not return.
+    parser_limits::note_error(source);
     record("sorvane_parse_result_real_err", Frame::parent_class()->err, base, source, message,
            &SorvaneParseResult::errors, "%s: error: %s\n");
 }

@@ -15,6 +15,7 @@
 // A refused text is reported as an error of its file and gives an empty tree.
 #pragma once
 
+#include <csetjmp>
 #include <cstddef>
 #include <functional>
 
@@ -38,9 +39,46 @@ struct Fault {
 // counts as code.
 Fault scan_brackets(const char *text, size_t length) noexcept;
 
+// Line and column (from 1, in bytes) of a byte offset of the text.
+Fault place_of(const char *text, size_t offset) noexcept;
+
+// A copy of text with every byte that is not part of valid UTF-8 (a NUL included) as
+// '?': the same length, every position where it was.
+char *utf8_with_replacements(const char *text, size_t length) noexcept;
+
 // The first node found deeper than kMaxTreeDepth in the trees of the context's files.
 // Never recurses deeper than that itself.
 Fault check_tree_depth(ValaCodeContext *context) noexcept;
+
+// libvala's error recovery can go round in circles on some broken input: the same
+// error at the same place, forever. The guarded parse arms a guard on its thread, the
+// parse result hands every error to note_error, and an error seen that often in a row
+// jumps back to where the guard was armed. Only libvala's C frames lie in between. What
+// they held cannot be freed, as nobody knows it any more: the stack they were on is
+// kept as it is (see run_on_large_stack), a few pages per such input, which is what it
+// costs to get the thread back.
+// Honest errors come at most a few per byte of text; a loop has no such bound.
+constexpr long kMaxRepeatedErrors = 1000;
+constexpr long kMaxErrorsPerByte = 4;
+
+struct LoopGuard {
+    std::jmp_buf exit;
+    long error_limit = 10000;
+    int line = 0;
+    int column = 0;
+    long repeats = 0;
+    long total = 0;
+    const void *stack_low = nullptr;  // where the jump left from
+};
+
+// Arms the guard for the calling thread (null disarms it).
+void arm(LoopGuard *guard) noexcept;
+// Called for every error reported during a parse; returns only when all is well.
+void note_error(ValaSourceReference *source) noexcept;
+
+// Asks the large-stack thread running this parse to keep its stack from `low` up, the
+// frames that a tripped guard abandoned there.
+void keep_abandoned_frames(const void *low) noexcept;
 
 // Runs work on a thread whose stack is large enough for a parse of input_length bytes,
 // and waits for it. Falls back to the calling thread when no such thread can be had.
