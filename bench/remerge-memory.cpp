@@ -6,7 +6,10 @@
 // re-merge leaves behind grows in every column; one that frees it stays flat.
 //
 //   bench-remerge-memory [--project NAME] [--file RELATIVE-PATH] [--edits N] [--step S]
-//                        [--bindings PREFIX]
+//                        [--bindings PREFIX] [--every-file yes]
+//
+// With --every-file yes, each source file of the project (not the .vapi) is queued once
+// as a buffer instead, in order: a pass over the whole project.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +152,7 @@ int main(int argc, char **argv) {
     std::string file = "vala/valasymbol.vala";
     int edits = 200, step = 50;
     std::string bindings_prefix;
+    bool every_file = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         if (flag == "--project") project_name = argv[i + 1];
@@ -156,6 +160,7 @@ int main(int argc, char **argv) {
         else if (flag == "--edits") edits = std::atoi(argv[i + 1]);
         else if (flag == "--step") step = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--bindings") bindings_prefix = argv[i + 1];
+        else if (flag == "--every-file") every_file = std::string(argv[i + 1]) == "yes";
     }
     g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), ignore_log, nullptr);
     g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING |
@@ -191,13 +196,26 @@ int main(int argc, char **argv) {
     report(0);
     dump(".before");
     double start = corpus::now_ms();
-    for (int n = 1; n <= edits; ++n) {
+    if (every_file) {
+        // Every source of the project merged once more from a buffer, one after the other,
+        // as a user opening and saving each file would.
+        int n = 0;
+        for (const std::string &source : project.files) {
+            if (g_str_has_suffix(source.c_str(), ".vapi")) continue;
+            engine.queue_buffer(source, corpus::read_file(source) + "// edit\n");
+            engine.wait();
+            if (++n % step == 0) report(n);
+        }
+        edits = n;
+        report(n);
+    }
+    for (int n = 1; !every_file && n <= edits; ++n) {
         engine.queue_buffer(path, text + "// edit " + std::to_string(n) + "\n");
         engine.wait();
         if (n % step == 0 || n == edits) report(n);
     }
     dump(".after");
-    std::printf("%d edits of %s: %.1f ms per edit\n", edits, file.c_str(),
+    std::printf("%d edits of %s: %.1f ms per edit\n", edits, every_file ? "every file" : file.c_str(),
                 (corpus::now_ms() - start) / std::max(1, edits));
     return 0;
 }

@@ -14,6 +14,7 @@ using namespace sorvane;
 
 sorvane::DataTypeRare::~DataTypeRare() {
     g_free(default_expression);
+    g_free(written_type_name);
     list_clear(generic_types);
     if (source_reference) sorvane_source_reference_unref(source_reference);
 }

@@ -11,6 +11,7 @@
 
 #include "private/check.hpp"
 #include "private/codedom.hpp"
+#include "private/datatype.hpp"
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/ref.hpp"
@@ -157,11 +158,13 @@ bool unbind_matching(SorvaneDataType *type, const Match &match,
     if (match(type, bound)) {
         if (!bound) return true; // an unbound type argument: its container is bound again
         sorvane_data_type_set_symbol(type, nullptr);
+        data_type_restore_written_name(type);
         if (released) released->push_back(bound);
         return true;
     }
     if (hit && bound && released) {
         sorvane_data_type_set_symbol(type, nullptr);
+        data_type_restore_written_name(type);
         released->push_back(bound);
     }
     return hit;
@@ -1014,10 +1017,14 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept 
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, false);
     SorvaneSymbolPrivate *p = self->priv;
     const size_t length = strlen(name);
-    auto written_with = [name, length](SorvaneDataType *type, SorvaneSymbol *) {
+    // Written with the name, or bound to a symbol of that name through a member's type
+    // (`var p = parse ()` binds p to what parse returns).
+    auto written_with = [name, length](SorvaneDataType *type, SorvaneSymbol *bound) {
         const char *written = sorvane_data_type_get_type_name(type);
-        return written && strncmp(written, name, length) == 0 &&
-               (written[length] == '\0' || written[length] == '.');
+        if (written && strncmp(written, name, length) == 0 &&
+            (written[length] == '\0' || written[length] == '.'))
+            return true;
+        return bound && g_strcmp0(bound->priv->name, name) == 0;
     };
     std::vector<SorvaneSymbol *> released;
     bool hit = unbind_matching(p->return_type, written_with, &released);

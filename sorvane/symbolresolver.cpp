@@ -21,6 +21,7 @@
 #include "private/check.hpp"
 #include "private/fundamental.hpp"
 #include "private/codedom.hpp"
+#include "private/datatype.hpp"
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
@@ -189,7 +190,9 @@ private:
                                        bool inside) {
         if (!type) return;
         const char *name = sorvane_data_type_get_type_name(type);
-        if (inside && name && unresolved(type)) {
+        // A container written with arguments counts as bound even when its name found
+        // nothing yet: it waits for its name like an argument does.
+        if (name && (inside ? unresolved(type) : unbound_with_arguments(type))) {
             const char *dot = std::strchr(name, '.');
             names.emplace_back(name, dot ? size_t(dot - name) : std::strlen(name));
         }
@@ -288,6 +291,7 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
     set_binding(variable, resolved);
     if (resolved) {
         if (SorvaneDataType *rt = sorvane_symbol_get_return_type(resolved)) {
+            data_type_remember_written_name(variable);
             rename_type(variable, sorvane_data_type_get_type_name(rt));
             if (sorvane_data_type_get_is_iterator(variable)) {
                 ValaList *generics = sorvane_data_type_get_generic_types(rt);
@@ -297,6 +301,13 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
                     SorvaneSymbol *element = bound(item);
                     set_binding(variable, element);
                     record(element, symbol);
+                    // The element's binding is the member's: when a nearer type of that
+                    // name arrives and the member is bound again, so is the variable.
+                    if (element && late_) {
+                        const char *name = sorvane_data_type_get_type_name(item);
+                        const char *dot = name ? std::strchr(name, '.') : nullptr;
+                        if (name) late_->emplace_back(name, dot ? size_t(dot - name) : std::strlen(name));
+                    }
                 }
             }
         }
@@ -375,9 +386,15 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
     };
 
     SorvaneSymbol *candidate = nullptr;
+    bool stepped = false; // the candidate is the type a member holds or returns
+    auto step = [&](SorvaneSymbol *x) {
+        SorvaneSymbol *to = type_step(x);
+        stepped = to != x;
+        return to;
+    };
     if (SorvaneSymbol *entry = lookup_key(type_name); entry && entry != symbol) {
         note_member(entry);
-        candidate = type_step(entry);
+        candidate = step(entry);
     } else {
         gchar **parts = g_strsplit(type_name, ".", -1);
         SorvaneSymbol *current = symbol;
@@ -386,13 +403,25 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
             current = own ? own : resolve_type_name_part(current, *part);
             if (!current) break;
             if (!part[1]) note_member(current);
-            current = type_step(current);
+            current = step(current);
             if (!current) break;
         }
         g_strfreev(parts);
-        candidate = current ? type_step(current) : nullptr;
+        if (current) {
+            bool last = stepped;
+            candidate = step(current);
+            stepped = stepped || last;
+        }
     }
-    if (member && *member) candidate = *member;
+    if (member && *member) {
+        candidate = *member;
+    } else if (stepped && candidate && late_) {
+        // Taken from a member's binding, which a nearer type merged later may replace:
+        // the variable is bound again then, with it.
+        const char *name = sorvane_symbol_get_name(candidate);
+        if (name && name[0] != '!' && !sorvane_symbol_get_is_generic_type_argument(candidate))
+            late_->emplace_back(name);
+    }
     return candidate == symbol ? nullptr : candidate;
 }
 

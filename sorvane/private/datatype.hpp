@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include <glib-object.h>
 #include "sorvane.h"
@@ -22,6 +23,10 @@ struct DataTypeRare {
     char *default_expression = nullptr;          // owned copy
     ValaList *generic_types = nullptr;           // owns its elements
     SorvaneSourceReference *source_reference = nullptr; // owned reference
+    // Owned: a variable's type name as written, kept when the resolver replaces it by the
+    // name of the type it found (a `var` takes its initializer's type), so that a binding
+    // undone later is looked up again from what was written.
+    char *written_type_name = nullptr;
 
     DataTypeRare() noexcept = default;
     DataTypeRare(const DataTypeRare &) = delete;
@@ -76,6 +81,21 @@ struct _SorvaneDataTypePrivate {
 };
 
 namespace sorvane {
+
+// Keeps the type name as written before the resolver first replaces it.
+inline void data_type_remember_written_name(SorvaneDataType *type) noexcept {
+    SorvaneDataTypePrivate *p = type->priv;
+    if ((p->rare_ && p->rare_->written_type_name) || !p->type_name) return;
+    p->rare().written_type_name = g_strdup(p->type_name);
+}
+
+// Puts the written type name back (its binding was undone) and forgets it.
+inline void data_type_restore_written_name(SorvaneDataType *type) noexcept {
+    SorvaneDataTypePrivate *p = type->priv;
+    if (!p->rare_ || !p->rare_->written_type_name) return;
+    g_free(p->type_name);
+    p->type_name = std::exchange(p->rare_->written_type_name, nullptr);
+}
 
 struct DataTypeFrameDesc {
     using Instance = SorvaneDataType;

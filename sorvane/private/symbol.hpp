@@ -169,7 +169,8 @@ ValaList *new_data_type_list() noexcept;
 void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept;
 // Shares `value` as the symbol's own type (copying); takes a reference, no notification.
 void sorvane_symbol_set_symbol_type(SorvaneSymbol *self, SorvaneDataType *value) noexcept;
-// Unbinds the symbol's data types whose written name starts with the segment `name` (and
+// Unbinds the symbol's data types whose written name starts with the segment `name`, or
+// that are bound to a symbol of that name (and
 // the containers of such type arguments), so that the next resolver run binds them
 // afresh; drops the links nothing is bound through any more. True when one was unbound.
 bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept;
