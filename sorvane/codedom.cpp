@@ -149,6 +149,14 @@ struct _SorvaneCodeDomPrivate {
     std::unordered_map<SorvaneSymbol *, std::vector<std::string>> late_by_symbol;
     std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
     LeftoverMemo leftovers;  // the resolver's, kept between its runs
+    // How often each symbol is on the unresolved list, kept with every change made here,
+    // so that asking whether a symbol is listed costs no scan of a list that a large
+    // re-merge fills with its referrers. `listed_list` and `listed_size` are the list and
+    // size the counts account for: a change made to the public list from outside shows
+    // there, and the counts are taken from the list again.
+    std::unordered_map<SorvaneSymbol *, int> listed;
+    ValaList *listed_list = nullptr;
+    int listed_size = 0;
     struct Watch {
         GWeakRef ref;
         Watch() noexcept { g_weak_ref_init(&ref, nullptr); }
@@ -180,10 +188,36 @@ using Frame = Fundamental<CodeDomFrame>;
 
 ValaMap *table(SorvaneCodeDom *self) noexcept { return reinterpret_cast<ValaMap *>(self->symbols); }
 
+// The counts of `listed`, taken from the list again when it changed behind them.
+std::unordered_map<SorvaneSymbol *, int> &listed(SorvaneCodeDom *self) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    ValaList *list = self->unresolved_symbols;
+    if (p->listed_list != list || p->listed_size != list_size(list)) {
+        p->listed.clear();
+        for (int i = 0; i < list_size(list); i++) ++p->listed[list_at<SorvaneSymbol>(list, i)];
+        p->listed_list = list;
+        p->listed_size = list_size(list);
+    }
+    return p->listed;
+}
+
+void add_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    auto &counts = listed(self);
+    list_add(self->unresolved_symbols, symbol);
+    ++counts[symbol];
+    ++self->priv->listed_size;
+}
+
 void remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     ValaList *list = self->unresolved_symbols;
+    if (!list) return;
+    auto &counts = listed(self);
+    auto it = counts.find(symbol);
+    if (it == counts.end()) return;
     for (int i = list_size(list) - 1; i >= 0; --i)
         if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
+    counts.erase(it);
+    self->priv->listed_size = list_size(list);
 }
 
 } // namespace
@@ -303,7 +337,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
             }
         }
     }
-    if (self->unresolved_symbols) list_add(self->unresolved_symbols, symbol);
+    if (self->unresolved_symbols) add_unresolved(self, symbol);
     challenge_late_bindings(self, symbol->priv->name);
 }
 
@@ -369,11 +403,37 @@ std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(So
 
 void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     self->priv->leftovers.forget();  // one of its bindings was undone
-    ValaList *list = self->unresolved_symbols;
-    if (list && !list_contains(list, symbol)) list_add(list, symbol);
+    if (self->unresolved_symbols && !listed(self).count(symbol)) add_unresolved(self, symbol);
 }
 
 LeftoverMemo &code_dom_leftovers(SorvaneCodeDom *self) noexcept { return self->priv->leftovers; }
+
+void code_dom_remove_resolved(SorvaneCodeDom *self,
+                              const std::vector<SorvaneSymbol *> &done) noexcept {
+    ValaList *list = self->unresolved_symbols;
+    if (!list || done.empty()) return;
+    auto &counts = listed(self);
+    // The first occurrence of a symbol goes once per time it is named in `done`, as
+    // one removal per entry would take them, in one pass over the list.
+    std::unordered_map<SorvaneSymbol *, int> owed;
+    for (SorvaneSymbol *symbol : done) ++owed[symbol];
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    gpointer *slots = array->_items;
+    int kept = 0;
+    for (int i = 0; i < array->_size; ++i) {
+        auto *symbol = static_cast<SorvaneSymbol *>(slots[i]);
+        auto it = owed.find(symbol);
+        if (it != owed.end() && it->second > 0) {
+            --it->second;
+            if (--counts[symbol] <= 0) counts.erase(symbol);
+            continue;
+        }
+        slots[kept++] = slots[i];
+    }
+    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
+    array->_size = kept;
+    self->priv->listed_size = kept;
+}
 
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {
     self->priv->files.push_back(file);

@@ -696,8 +696,7 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
             memo.sleep(symbol, reads.names, reads.objects);
         }
     }
-    for (SorvaneSymbol *symbol : done)
-        vala_collection_remove(reinterpret_cast<ValaCollection *>(list), symbol);
+    code_dom_remove_resolved(codedom, done);
     run.finish();
 
     sorvane_utils_trace("symbolresolver:64: (symbol resolver): unresolved symbol after resolve "

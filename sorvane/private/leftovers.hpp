@@ -126,5 +126,9 @@ private:
 
 // The code DOM's memo.
 LeftoverMemo &code_dom_leftovers(SorvaneCodeDom *self) noexcept;
+// Takes the symbols a run resolved off the unresolved list: the first occurrence of each
+// once per time it is named, in one pass.
+void code_dom_remove_resolved(SorvaneCodeDom *self,
+                              const std::vector<SorvaneSymbol *> &done) noexcept;
 
 } // namespace sorvane
