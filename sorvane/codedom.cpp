@@ -208,16 +208,18 @@ void add_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     ++self->priv->listed_size;
 }
 
-void remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+// True when the symbol was on the list.
+bool remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     ValaList *list = self->unresolved_symbols;
-    if (!list) return;
+    if (!list) return false;
     auto &counts = listed(self);
     auto it = counts.find(symbol);
-    if (it == counts.end()) return;
+    if (it == counts.end()) return false;
     for (int i = list_size(list) - 1; i >= 0; --i)
         if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
     counts.erase(it);
     self->priv->listed_size = list_size(list);
+    return true;
 }
 
 } // namespace
@@ -341,17 +343,25 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
     challenge_late_bindings(self, symbol->priv->name);
 }
 
+// A symbol that had an entry or waited on the list leaves lookups and runs changed; one
+// with neither (a member of a specialized copy that goes) changes nothing a leftover
+// read: a binding to it would have been a link that keeps a copy, and undoing one puts
+// the referrer back on the list, which the memo follows.
+void forget_leftovers_for(SorvaneCodeDom *self, bool had_entry, bool was_listed) noexcept {
+    if (had_entry || was_listed) self->priv->leftovers.forget();
+}
+
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
-    self->priv->leftovers.forget();
-    g_free(take_entry(self, symbol));
-    remove_unresolved(self, symbol);
+    char *key = take_entry(self, symbol);
+    forget_leftovers_for(self, key != nullptr, remove_unresolved(self, symbol));
+    g_free(key);
     code_dom_forget_late_bindings(self, symbol);
 }
 
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
-    self->priv->leftovers.forget();
-    if (char *key = take_entry(self, symbol)) self->priv->dead.push_back({GStr(key), symbol});
-    remove_unresolved(self, symbol);
+    char *key = take_entry(self, symbol);
+    if (key) self->priv->dead.push_back({GStr(key), symbol});
+    forget_leftovers_for(self, key != nullptr, remove_unresolved(self, symbol));
     code_dom_forget_late_bindings(self, symbol);
 }
 
@@ -401,8 +411,25 @@ std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(So
     return out;
 }
 
+// The data types of `symbol`, type arguments included, for the memo's readers.
+void note_types_changed(LeftoverMemo &memo, SorvaneDataType *type) noexcept {
+    if (!type) return;
+    memo.changed(type);
+    if (sorvane_data_type_get_has_generic_types(type))
+        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+            note_types_changed(memo, g);
+}
+
 void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
-    self->priv->leftovers.forget();  // one of its bindings was undone
+    // Some of its bindings were undone: what read them sees them unbound now.
+    LeftoverMemo &memo = self->priv->leftovers;
+    memo.wake(symbol);
+    note_types_changed(memo, sorvane_symbol_get_return_type(symbol));
+    note_types_changed(memo, sorvane_symbol_get_symbol_type(symbol));
+    for (ValaList *list : {sorvane_symbol_get_parameters(symbol),
+                           sorvane_symbol_get_local_variables(symbol),
+                           sorvane_symbol_get_base_types(symbol)})
+        for (SorvaneDataType *type : view<SorvaneDataType>(list)) note_types_changed(memo, type);
     if (self->unresolved_symbols && !listed(self).count(symbol)) add_unresolved(self, symbol);
 }
 
