@@ -16,10 +16,13 @@
 // So the memo keeps, per leftover, the last parts (short names) of every key its last
 // visit probed and the data types and symbols it read, nested visits included, and
 // wakes the leftover when a key ending in one of those names is entered or one of those
-// objects changes. A visit that a guard cut short depends on where it ran and is never skipped.
-// Anything else (an entry removed or replaced, a symbol renamed or moved, a binding
-// undone, a symbol put back on the list, a using directive bound late) forgets
-// everything, and the next run visits every leftover as it would without the memo.
+// objects changes. A visit that a guard cut short depends on where it ran, and one that
+// renamed a variable's type will probe other keys next time: neither is ever skipped.
+// A symbol put back on the list because bindings of it were undone wakes the readers of
+// its data types. Anything else (a symbol with a table entry or a place on the list
+// leaving, an entry moved, a symbol renamed or moved, a using directive bound late)
+// forgets everything, and the next run visits every leftover as it would without the
+// memo. A replaced entry is a key entered like a new one.
 #pragma once
 
 #include <algorithm>
