@@ -120,7 +120,7 @@ void visit_lambda_arguments(SorvaneAstMerger *self, ValaCallableExpression *call
     InferenceTarget none(self, nullptr);
     for (auto *argument : view<ValaCodeNode>(vala_callable_expression_get_argument_list(call)))
         if (VALA_IS_LAMBDA_EXPRESSION(argument) || VALA_IS_METHOD_CALL(argument) ||
-            VALA_IS_OBJECT_CREATION_EXPRESSION(argument))
+            VALA_IS_OBJECT_CREATION_EXPRESSION(argument) || VALA_IS_INITIALIZER_LIST(argument))
             accept(argument, self);
 }
 
@@ -164,6 +164,11 @@ void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local
     if (declared) {
         GStr text(get_datatype_typename(self, declared));
         sorvane_data_type_set_type_name(dt.get(), text.get());
+        // Nothing is inferred from the initializer, but its lambdas are scopes.
+        if (ValaExpression *initializer = vala_variable_get_initializer(VALA_VARIABLE(local))) {
+            InferenceTarget none(self, nullptr);
+            accept(node_of(initializer), self);
+        }
     } else {
         ValaExpression *initializer = vala_variable_get_initializer(VALA_VARIABLE(local));
         if (initializer) {

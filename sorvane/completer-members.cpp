@@ -378,7 +378,10 @@ struct Gatherer {
             bool value = k == SORVANE_MEMBER_TYPE_ENUM_VALUE || k == SORVANE_MEMBER_TYPE_ERROR_CODE;
             if (!value && (sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
             if (type_name && after_new) {
-                if (k != SORVANE_MEMBER_TYPE_CREATION_METHOD && !is_type(k)) continue;
+                // `new T.` names a creation method, or an error code of a domain.
+                if (k != SORVANE_MEMBER_TYPE_CREATION_METHOD && k != SORVANE_MEMBER_TYPE_ERROR_CODE &&
+                    !is_type(k))
+                    continue;
                 if (k == SORVANE_MEMBER_TYPE_CREATION_METHOD && depth > 0) continue;
             } else if (type_name) {
                 // A type's name leads to what needs no instance.

@@ -282,6 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"TypeSpanningItsNamespace",
                   "public class N.P { int count; void m () {\n $0\n } }",
                   {"count", "m"}, {}},
+        OfferCase{"NewErrorCode",
+                  "namespace N { class K { void m () {\n var e = new GLib.IOError.$0\n} } }",
+                  {"FAILED", "NOT_FOUND"}, {"message"}},
         OfferCase{"StaticCallThenMember",
                   "//- shop.vala\n" + std::string(shop) +
                       "//- user.vala\nclass User { void m () {\n Shop.Item.cheapest ().pr$0\n} }",
@@ -310,6 +313,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "class K {\n\tvoid m (Rule r) {\n\t\tr.on (() => {\n\t\t\tint first = 1;\n\t\t}).on (() => {\n"
                   "\t\t\tint second = 2;\n\t\t\t$0\n\t\t});\n\t}\n}\n",
                   {"second", "r"}, {"first"}},
+        OfferCase{"LambdasInADeclaredLocalsInitializer",
+                  "class Rule { public static Rule seq (Rule[] r) { return null; } public Rule on (Func f) { return this; } }\n"
+                  "public delegate void Func ();\n"
+                  "class K {\n\tvoid m (Rule r) {\n\t\tRule all = Rule.seq ({ r.on (() => {\n"
+                  "\t\t\tint inner = 2;\n\t\t\t$0\n\t\t}) });\n\t}\n}\n",
+                  {"inner", "r"}, {}},
         OfferCase{"SwitchSectionLocals",
                   "class K {\n\tvoid m (int k) {\n\t\tswitch (k) {\n\t\tcase 1:\n\t\t\tstring sval = \"a\";\n"
                   "\t\t\t$0\n\t\t\tbreak;\n\t\t}\n\t}\n}\n",
