@@ -1104,8 +1104,10 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
                 // A member of a specialized copy is never visited (its data types are the
                 // unbound copies of its original's): it takes its original's new binding.
                 SorvaneSymbol *copy = copy_enclosing(r);
-                if (copy && copy != r) code_dom_readopt_copy(codedom, copy);
-                else code_dom_requeue_symbol(codedom, r);
+                if (!copy || copy == r)
+                    code_dom_requeue_symbol(codedom, r);
+                else if (!copy->priv->finalizing)
+                    code_dom_readopt_copy(codedom, copy);
             }
             for (SorvaneSymbol *old : released)
                 if (old != self && !rp->finalizing && !old->priv->finalizing)
