@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -264,6 +265,20 @@ thread_local LoopGuard *armed = nullptr;
 
 void arm(LoopGuard *guard) noexcept { armed = guard; }
 
+namespace {
+
+[[noreturn]] void trip(LoopGuard *guard) noexcept {
+    armed = nullptr;
+    // The callers' values in callee-saved registers go to this frame, so that the kept
+    // stack holds them too (the jump restores the registers of the setjmp).
+    __builtin_unwind_init();
+    char here;
+    guard->stack_low = &here;
+    std::longjmp(guard->exit, 1);
+}
+
+} // namespace
+
 void note_error(ValaSourceReference *source) noexcept {
     LoopGuard *guard = armed;
     if (!guard) return;
@@ -281,16 +296,41 @@ void note_error(ValaSourceReference *source) noexcept {
         guard->column = column;
         guard->repeats = 1;
     }
-    if (++guard->total >= guard->error_limit || guard->repeats >= kMaxRepeatedErrors) {
-        armed = nullptr;
-        // The callers' values in callee-saved registers go to this frame, so that the
-        // kept stack holds them too (the jump restores the registers of the setjmp).
-        __builtin_unwind_init();
-        char here;
-        guard->stack_low = &here;
-        std::longjmp(guard->exit, 1);
-    }
+    if (++guard->total >= guard->error_limit || guard->repeats >= kMaxRepeatedErrors) trip(guard);
 }
+
+void note_token() noexcept {
+    LoopGuard *guard = armed;
+    if (guard && ++guard->tokens >= guard->token_limit) trip(guard);
+}
+
+} // namespace sorvane::parser_limits
+
+// libvala's scanners, seen from its parsers: every token they read passes here first.
+// libvala calls them through its procedure linkage table, so these definitions, found
+// first, stand in for the library's own, which they call.
+extern "C" {
+
+[[gnu::visibility("default")]] ValaTokenType vala_scanner_read_token(ValaScanner *self,
+                                                                      ValaSourceLocation *begin,
+                                                                      ValaSourceLocation *end) {
+    using Real = ValaTokenType (*)(ValaScanner *, ValaSourceLocation *, ValaSourceLocation *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "vala_scanner_read_token"));
+    sorvane::parser_limits::note_token();
+    return real(self, begin, end);
+}
+
+[[gnu::visibility("default")]] ValaGenieTokenType vala_genie_scanner_read_token(
+    ValaGenieScanner *self, ValaSourceLocation *begin, ValaSourceLocation *end) {
+    using Real = ValaGenieTokenType (*)(ValaGenieScanner *, ValaSourceLocation *, ValaSourceLocation *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "vala_genie_scanner_read_token"));
+    sorvane::parser_limits::note_token();
+    return real(self, begin, end);
+}
+
+} // extern "C"
+
+namespace sorvane::parser_limits {
 
 // --- the large-stack thread ------------------------------------------------------------
 

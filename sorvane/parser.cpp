@@ -202,8 +202,10 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
                 text = prepare_genie_text(result, file, text, length);
                 length = strlen(text);
             }
-            if (text)
+            if (text) {
                 guard.error_limit += long(length) * parser_limits::kMaxErrorsPerByte;
+                guard.token_limit += long(length) * parser_limits::kMaxTokensPerByte;
+            }
             auto fault = parser_limits::scan_brackets(text, length);
             if (!text) {
                 parse = false;
@@ -224,9 +226,10 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
                 fault.found = true;
                 fault.line = guard.line;
                 fault.column = guard.column;
-                message.reset(g_strdup_printf("the parser made no progress after %ld errors; "
-                                              "the file is not used",
-                                              guard.total));
+                if (fault.line == 0) fault.line = fault.column = 1;
+                message.reset(g_strdup_printf("the parser made no progress (%ld errors, %ld "
+                                              "tokens read); the file is not used",
+                                              guard.total, guard.tokens));
             }
         }
         if (parse && !fault.found) {

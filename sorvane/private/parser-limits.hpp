@@ -57,13 +57,18 @@ Fault check_tree_depth(ValaCodeContext *context) noexcept;
 // they held cannot be freed, as nobody knows it any more: the stack they were on is
 // kept as it is (see run_on_large_stack), a few pages per such input, which is what it
 // costs to get the thread back.
-// Honest errors come at most a few per byte of text; a loop has no such bound.
+// Honest errors and tokens come at most a few per byte of text (a Genie dedent is a
+// token of no text, but there are never more of them than indents); a loop has no such
+// bound. Some of libvala's loops report nothing: the tokens they read give them away.
 constexpr long kMaxRepeatedErrors = 1000;
 constexpr long kMaxErrorsPerByte = 4;
+constexpr long kMaxTokensPerByte = 4;
 
 struct LoopGuard {
     std::jmp_buf exit;
     long error_limit = 10000;
+    long token_limit = 10000;
+    long tokens = 0;
     int line = 0;
     int column = 0;
     long repeats = 0;
@@ -75,6 +80,9 @@ struct LoopGuard {
 void arm(LoopGuard *guard) noexcept;
 // Called for every error reported during a parse; returns only when all is well.
 void note_error(ValaSourceReference *source) noexcept;
+// Called for every token either scanner reads (our definitions of their read_token
+// stand in front of libvala's, which they call).
+void note_token() noexcept;
 
 // Asks the large-stack thread running this parse to keep its stack from `low` up, the
 // frames that a tripped guard abandoned there.
