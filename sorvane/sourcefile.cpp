@@ -123,10 +123,34 @@ void on_watched_symbol_disposed(gpointer data, GObject *where) noexcept {
 
 } // namespace
 
+namespace {
+// The files the open scope has put in bulk removal, each with a reference; null while no
+// scope is open.
+std::vector<SorvaneSourceFile *> *scope_files = nullptr;
+} // namespace
+
+sorvane::BulkRemovalScope::BulkRemovalScope() noexcept : outermost_(scope_files == nullptr) {
+    if (outermost_) scope_files = new std::vector<SorvaneSourceFile *>();
+}
+
+sorvane::BulkRemovalScope::~BulkRemovalScope() {
+    if (!outermost_) return;
+    std::vector<SorvaneSourceFile *> *files = std::exchange(scope_files, nullptr);
+    for (SorvaneSourceFile *file : *files) {
+        source_file_end_bulk_removal(file);
+        sorvane_source_file_unref(file);
+    }
+    delete files;
+}
+
 void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     ValaList *list = p->symbols;
     if (!list) return;
+    if (!p->bulk && scope_files) {
+        source_file_begin_bulk_removal(self);
+        scope_files->push_back(static_cast<SorvaneSourceFile *>(sorvane_source_file_ref(self)));
+    }
     if (!p->bulk) {
         // The first listing goes, as a collection removal would take it; found with a
         // plain scan (the list's own compares through a function per element).

@@ -25,6 +25,7 @@
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
 
@@ -664,7 +665,11 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
 
     LeftoverMemo &memo = code_dom_leftovers(codedom);
     bool late_directive = resolve_using_directives(codedom, memo);
-    challenge_late_bindings(codedom);
+    {
+        // Challenges release specialized copies, listed at the end of long file lists.
+        BulkRemovalScope removals;
+        challenge_late_bindings(codedom);
+    }
 
     ValaList *list = codedom->unresolved_symbols;
     if (list_size(list) == 0) {

@@ -25,4 +25,20 @@ void source_file_unlist_symbol(SorvaneSourceFile *file, SorvaneSymbol *symbol) n
 void source_file_begin_bulk_removal(SorvaneSourceFile *file) noexcept;
 void source_file_end_bulk_removal(SorvaneSourceFile *file) noexcept;
 
+// While one is alive (main thread), the first removal from a file's list starts a bulk
+// removal on that file, and the end of the scope closes them all: for work that drops
+// many symbols at once (the resolver releasing specialized copies, which sit at the end
+// of long lists) with nothing reading the lists meanwhile. Scopes nest; the outermost
+// one closes.
+class BulkRemovalScope {
+public:
+    BulkRemovalScope() noexcept;
+    ~BulkRemovalScope();
+    BulkRemovalScope(const BulkRemovalScope &) = delete;
+    BulkRemovalScope &operator=(const BulkRemovalScope &) = delete;
+
+private:
+    bool outermost_;
+};
+
 } // namespace sorvane
