@@ -231,11 +231,14 @@ CursorContext read_cursor(std::string_view text, int line, int column) noexcept 
     CursorContext out;
     // Find the cursor's line; a line past the end is the last one.
     size_t line_start = 0;
-    for (int l = 0; l < line; ++l) {
+    int l = 0;
+    for (; l < line; ++l) {
         size_t next = text.find('\n', line_start);
         if (next == std::string_view::npos) break;
         line_start = next + 1;
     }
+    out.line = l;
+    out.line_start = line_start;
     size_t line_end = text.find('\n', line_start);
     if (line_end == std::string_view::npos) line_end = text.size();
     std::string_view line_text = text.substr(line_start, line_end - line_start);
@@ -319,27 +322,21 @@ std::string_view line_of(std::string_view text, int n) noexcept {
     return line;
 }
 
-ModelPosition map_to_model(std::string_view current, const char *model_text, int line,
-                           int column) noexcept {
-    // The cursor's line in the current text (a line past the end is the last one).
-    size_t line_start = 0;
-    int cursor_line = 0;
-    for (; cursor_line < line; ++cursor_line) {
-        size_t next = current.find('\n', line_start);
-        if (next == std::string_view::npos) break;
-        line_start = next + 1;
-    }
+ModelPosition map_to_model(std::string_view current, const char *model_text, int cursor_line,
+                           size_t line_start, int column) noexcept {
     int offset = static_cast<int>(byte_offset(line_of(current.substr(line_start), 0), std::max(column, 0)));
     if (!model_text) return {cursor_line, offset + 1};
     std::string_view held = model_text;
-    if (held == current) return {cursor_line, offset + 1};
 
     // What both versions share at the start and at the end, in whole lines; between them
     // lies the changed block. Compared as bytes, so that no line is split or copied.
     size_t limit = std::min(current.size(), held.size());
     size_t same = common_prefix(current.data(), held.data(), limit);
+    if (same == limit && current.size() == held.size()) return {cursor_line, offset + 1};
     size_t head_end = same;  // the start of the line of the first difference
     while (head_end > 0 && current[head_end - 1] != '\n') --head_end;
+    // A line that ends before the first difference is the same line in both.
+    if (line_start < head_end) return {cursor_line, offset + 1};
     size_t back = common_suffix(current.data() + current.size(), held.data() + held.size(),
                                 limit - head_end);
     // The shared end starts right after a line break.
@@ -347,8 +344,9 @@ ModelPosition map_to_model(std::string_view current, const char *model_text, int
         --back;
     size_t now_end = current.size() - back, held_end = held.size() - back;
 
-    int head = count_lines(current.substr(0, head_end));
-    if (cursor_line < head) return {cursor_line, offset + 1};
+    // The lines before the changed block, counted back from the cursor's (which is at or
+    // past the block's start): the block is near the cursor, the file's start may not be.
+    int head = cursor_line - count_lines(current.substr(head_end, line_start - head_end));
     int now_block = count_lines(current.substr(head_end, now_end - head_end));
     int held_block = count_lines(held.substr(head_end, held_end - head_end));
     if (back > 0 && line_start >= now_end) return {cursor_line - now_block + held_block, offset + 1};

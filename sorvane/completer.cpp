@@ -123,7 +123,8 @@ void prepare(Prepared &p, SorvaneCodeDom *dom, SorvaneQueryOptions *options, con
     if (p.cursor.in_comment_or_literal) return;
     p.file = adopt(sorvane_code_dom_lookup_source_file(dom, path));
     if (!p.file) return;
-    ModelPosition at = map_to_model(p.text.view, source_file_get_text(p.file.get()), line, column);
+    ModelPosition at = map_to_model(p.text.view, source_file_get_text(p.file.get()), p.cursor.line,
+                                    p.cursor.line_start, column);
     p.at = symbol_at(p.file.get(), at.line, at.column);
     if (!p.at) p.at = retain(sorvane_code_dom_get_root(dom));
     if (!p.at) return;
@@ -158,7 +159,8 @@ SorvaneCompletion *sorvane_code_dom_complete(SorvaneCodeDom *self, SorvaneQueryO
         rank(candidates, p.cursor.prefix);
     }
     GPtrArray *array = g_ptr_array_new_full(static_cast<guint>(candidates.size()), g_object_unref);
-    for (Candidate &c : candidates) g_ptr_array_add(array, candidate_new(std::move(c)));
+    FileNames files;
+    for (Candidate &c : candidates) g_ptr_array_add(array, candidate_new(std::move(c), files));
     return completion_new(p.cursor.prefix, p.cursor.prefix_column, p.cursor.member_access,
                           p.cursor.receiver.c_str(), array);
 }
@@ -178,5 +180,6 @@ SorvaneCompletionCandidate *sorvane_code_dom_identify(SorvaneCodeDom *self,
     std::vector<Candidate> one;
     one.push_back(std::move(found));
     rank(one, one[0].name);
-    return candidate_new(std::move(one[0]));
+    FileNames files;
+    return candidate_new(std::move(one[0]), files);
 }

@@ -19,10 +19,14 @@ struct _SorvaneCompletionCandidatePrivate {
     Ref<SorvaneSymbol> symbol;
     Ref<SorvaneDataType> data_type;
     int rank = 0;
-    // Where it is declared: the span is held, its file's name interned (holding the file
+    // Where it is declared: the span is held, its file's name shared (holding the file
     // would delay its teardown, and with it the model's).
     Ref<SorvaneSourceReference> where;
-    const char *file = nullptr;
+    char *file = nullptr;  // a GRefString
+
+    ~_SorvaneCompletionCandidatePrivate() {
+        if (file) g_ref_string_release(file);
+    }
     // Written on first request.
     bool described = false;
     GStr description;
@@ -102,8 +106,8 @@ void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *psp
 
 // The first span of a declaration: of the symbol, or of the variable for a local. A span
 // does not keep its file alive, and the candidate may outlive the file's place in the
-// model: the file's name is kept (interned).
-void locate(SorvaneCompletionCandidatePrivate *p) noexcept {
+// model: the file's name is kept instead.
+void locate(SorvaneCompletionCandidatePrivate *p, FileNames &files) noexcept {
     SorvaneSourceReference *where = nullptr;
     if (p->symbol) {
         ValaList *references = sorvane_symbol_get_source_references(p->symbol.get());
@@ -113,16 +117,29 @@ void locate(SorvaneCompletionCandidatePrivate *p) noexcept {
     }
     if (!where) return;
     p->where = retain(where);
-    // Interned: a list of candidates names few files, many times each.
-    if (SorvaneSourceFile *file = sorvane_source_reference_get_file(where))
-        p->file = g_intern_string(sorvane_source_file_get_filename(file));
+    p->file = files.acquire(sorvane_source_reference_get_file(where));
 }
 
 } // namespace
 
 namespace sorvane::completer {
 
-SorvaneCompletionCandidate *candidate_new(Candidate &&c) noexcept {
+FileNames::~FileNames() {
+    for (auto &entry : names_) g_ref_string_release(entry.second);
+}
+
+char *FileNames::acquire(SorvaneSourceFile *file) noexcept {
+    if (!file) return nullptr;
+    const char *name = sorvane_source_file_get_filename(file);
+    if (!name) return nullptr;
+    for (auto &entry : names_)
+        if (entry.first == file) return g_ref_string_acquire(entry.second);
+    char *shared = g_ref_string_new(name);
+    names_.emplace_back(file, shared);
+    return g_ref_string_acquire(shared);
+}
+
+SorvaneCompletionCandidate *candidate_new(Candidate &&c, FileNames &files) noexcept {
     SorvaneCompletionCandidate *self = Frame::create(Frame::type());
     SorvaneCompletionCandidatePrivate *p = self->priv;
     p->name.assign(c.name);
@@ -135,7 +152,7 @@ SorvaneCompletionCandidate *candidate_new(Candidate &&c) noexcept {
         p->described = true;
         p->informed = true;  // nothing longer to tell
     }
-    locate(p);
+    locate(p, files);
     return self;
 }
 

@@ -46,7 +46,22 @@ struct Candidate {
 
 // ---- the two result classes -------------------------------------------------------------
 
-SorvaneCompletionCandidate *candidate_new(Candidate &&c) noexcept;
+// The names of the files the candidates of one call are declared in, shared between the
+// candidates as reference-counted strings (a long list names few files, many times each).
+class FileNames {
+public:
+    FileNames() noexcept = default;
+    FileNames(const FileNames &) = delete;
+    FileNames &operator=(const FileNames &) = delete;
+    ~FileNames();
+    // A new reference on the name of `file` (g_ref_string_release it), or null.
+    char *acquire(SorvaneSourceFile *file) noexcept;
+
+private:
+    std::vector<std::pair<SorvaneSourceFile *, char *>> names_;
+};
+
+SorvaneCompletionCandidate *candidate_new(Candidate &&c, FileNames &files) noexcept;
 // Takes over `candidates` (an array that owns its elements).
 SorvaneCompletion *completion_new(std::string_view prefix, int prefix_column, bool member_access,
                                   const char *receiver, GPtrArray *candidates) noexcept;
@@ -70,6 +85,8 @@ struct CursorContext {
     bool after_new = false;
     // The identifier around the cursor (for identify): the prefix and what follows it.
     std::string word;
+    int line = 0;            // the cursor's line (clamped to the text's last line)
+    size_t line_start = 0;   // the byte offset where it starts
     // The cursor is in a line comment or a string or character literal: nothing fits.
     bool in_comment_or_literal = false;
 };
@@ -85,11 +102,12 @@ struct ModelPosition {
     int column = 1;
 };
 
-// Maps (line, column) of the current text to the version of the file the model holds
-// (`model_text`; null when the model keeps none, and the positions are then taken as
-// they are).
-ModelPosition map_to_model(std::string_view current, const char *model_text, int line,
-                           int column) noexcept;
+// Maps a cursor of the current text (its line, as read_cursor found it, with the byte
+// offset where that line starts, and the character column) to the version of the file the
+// model holds (`model_text`; null when the model keeps none, and the position is then
+// taken as it is).
+ModelPosition map_to_model(std::string_view current, const char *model_text, int cursor_line,
+                           size_t line_start, int column) noexcept;
 
 // ---- candidates --------------------------------------------------------------------------
 
