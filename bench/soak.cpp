@@ -1,0 +1,286 @@
+// The soak: one engine on a project of the corpus, then CYCLES edits as a user makes
+// them. Each cycle picks a source file and a token of it at random (fixed seed), and
+// replaces that token by another name of the file (seven times in ten), inserts a
+// comment token at the end of its line (two in ten), or deletes it (one in ten, which
+// mostly leaves a syntax error, as some replacements do); the buffer is queued,
+// "end-parsing" awaited, and completion asked at the edit. An edit that left errors is
+// kept out of the model (the engine keeps the buffer's previous version), and the next
+// edit of that file starts from the last text the model took.
+//
+// It prints the resident memory after the load, every STEP cycles and at the end, and
+// finally compares the model with a fresh engine given the same final texts: every
+// symbol the files list with its kind and every binding of its data types must be the
+// same. Exit status 1 when they differ (the differing lines go to soak-diff.txt).
+//
+//   bench-soak [--project NAME] [--cycles N] [--step S] [--seed N]
+//
+// The engine's 250 ms pause before the first result of a run is an editor courtesy;
+// here it would only add sleep to every cycle, so the timeouts it asks for fire at once.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sorvane/sorvane.h>
+
+#include "corpus.hpp"
+
+extern "C" GSource *g_timeout_source_new(guint) {
+    using Real = GSource *(*)(guint);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "g_timeout_source_new"));
+    return real(0);
+}
+
+namespace {
+
+void ignore_log(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
+
+long rss_kib() {
+    long now = 0;
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) now = std::atol(line + 6);
+    std::fclose(f);
+    return now;
+}
+
+int size_of(ValaList *list) {
+    return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0;
+}
+
+template <typename T> T *item(ValaList *list, int i) {
+    return static_cast<T *>(reinterpret_cast<ValaArrayList *>(list)->_items[i]);
+}
+
+std::string fqn(SorvaneSymbol *s) {
+    if (!s) return "(none)";
+    gchar *n = sorvane_symbol_get_fully_qualified_name(s);
+    std::string out = n ? n : "(null)";
+    g_free(n);
+    return out;
+}
+
+void describe(SorvaneDataType *t, std::string &out) {
+    const char *name = sorvane_data_type_get_type_name(t);
+    out += name ? name : "?";
+    out += "=";
+    SorvaneSymbol *b = sorvane_data_type_get_symbol(t);
+    if (!b) out += "unbound";
+    else if (SorvaneSymbol *g = sorvane_symbol_get_generic_parent(b)) out += "copy:" + fqn(g);
+    else out += fqn(b);
+    ValaList *args = sorvane_data_type_get_generic_types(t);
+    for (int i = 0; i < size_of(args); ++i) {
+        out += i ? "," : "<";
+        describe(item<SorvaneDataType>(args, i), out);
+        if (i + 1 == size_of(args)) out += ">";
+    }
+}
+
+bool in_copy(SorvaneSymbol *s) {
+    for (; s; s = sorvane_symbol_get_parent(s))
+        if (sorvane_symbol_get_generic_parent(s)) return true;
+    return false;
+}
+
+// Per file, each symbol it lists (kind, name, line) and each binding of its data types,
+// sorted: two models that hold and bind alike give the same lines.
+std::vector<std::string> census(SorvaneCodeDom *dom) {
+    std::vector<std::string> out;
+    ValaList *files = sorvane_code_dom_get_source_files(dom);
+    for (int i = 0; i < size_of(files); ++i) {
+        auto *file = item<SorvaneSourceFile>(files, i);
+        std::string where = sorvane_source_file_get_filename(file);
+        ValaList *symbols = sorvane_source_file_get_symbols(file);
+        for (int j = 0; j < size_of(symbols); ++j) {
+            SorvaneSymbol *s = item<SorvaneSymbol>(symbols, j);
+            if (!s || in_copy(s)) continue;
+            std::string owner = where + " " + std::to_string(int(sorvane_symbol_get_member_type(s))) + " " + fqn(s);
+            out.push_back(owner);
+            auto add = [&](const char *kind, SorvaneDataType *t) {
+                if (!t) return;
+                std::string line = owner + " " + kind + " ";
+                describe(t, line);
+                out.push_back(line);
+            };
+            add("return", sorvane_symbol_get_return_type(s));
+            add("type", sorvane_symbol_get_symbol_type(s));
+            for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
+                                      {"local", sorvane_symbol_get_local_variables(s)},
+                                      {"base", sorvane_symbol_get_base_types(s)}})
+                for (int k = 0; k < size_of(list); ++k) add(kind, item<SorvaneDataType>(list, k));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Token {
+    size_t begin, end;
+};
+
+// The identifiers of a text (outside nothing: comments and strings hold some too, which
+// is as a user's edits go).
+std::vector<Token> identifiers(const std::string &text) {
+    std::vector<Token> out;
+    for (size_t i = 0; i < text.size();) {
+        if (corpus::is_ident_start(text[i]) && (i == 0 || !corpus::is_ident_char(text[i - 1]))) {
+            size_t j = i;
+            while (j < text.size() && corpus::is_ident_char(text[j])) ++j;
+            out.push_back({i, j});
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+const std::set<std::string> &keywords() {
+    static const std::set<std::string> k = {
+        "abstract", "as", "async", "base", "break", "case", "catch", "class", "const",
+        "construct", "continue", "default", "delegate", "delete", "do", "dynamic", "else",
+        "enum", "ensures", "errordomain", "extern", "false", "finally", "for", "foreach",
+        "get", "if", "in", "inline", "interface", "internal", "is", "lock", "namespace",
+        "new", "null", "out", "override", "owned", "params", "private", "protected",
+        "public", "ref", "requires", "return", "set", "signal", "sizeof", "static",
+        "struct", "switch", "this", "throw", "throws", "true", "try", "typeof", "unowned",
+        "using", "value", "var", "virtual", "void", "weak", "while", "yield", "with"};
+    return k;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string project_name = "vala-compiler";
+    int cycles = 10000, step = 500;
+    unsigned seed = 13;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string flag = argv[i];
+        if (flag == "--project") project_name = argv[i + 1];
+        else if (flag == "--cycles") cycles = std::atoi(argv[i + 1]);
+        else if (flag == "--step") step = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--seed") seed = unsigned(std::atol(argv[i + 1]));
+    }
+    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), ignore_log, nullptr);
+    g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                      ignore_log, nullptr);
+
+    corpus::Project project = corpus::project(project_name);
+    std::vector<std::string> sources;
+    for (const std::string &f : project.files)
+        if (g_str_has_suffix(f.c_str(), ".vala")) sources.push_back(f);
+    if (sources.empty()) {
+        std::fprintf(stderr, "no sources in project %s\n", project_name.c_str());
+        return 2;
+    }
+
+    double t0 = corpus::now_ms();
+    auto *engine = new corpus::Engine();
+    engine->set_extended_inference(true);
+    // What the last result said of each buffer: errors mean the model kept the old text.
+    std::map<std::string, bool> had_errors;
+    g_signal_connect(engine->engine, "file-parsed",
+                     G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *path,
+                                    SorvaneParseResult *result, std::map<std::string, bool> *out) {
+                         (*out)[path] = size_of(result->errors) > 0;
+                     }),
+                     &had_errors);
+    engine->load(project);
+    std::printf("loaded %zu files in %.1f s, rss %ld KiB\n", project.files.size(),
+                (corpus::now_ms() - t0) / 1000, rss_kib());
+
+    std::mt19937 rng(seed);
+    std::map<std::string, std::string> accepted;  // the last text the model took, per edited file
+    long rss_at_1000 = 0;
+    int refused = 0;
+    double cycles_start = corpus::now_ms();
+    int done = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle, ++done) {
+        const std::string &path = sources[rng() % sources.size()];
+        auto it = accepted.find(path);
+        std::string base = it != accepted.end() ? it->second : corpus::read_file(path);
+        std::vector<Token> tokens = identifiers(base);
+        if (tokens.empty()) continue;
+        Token t = tokens[rng() % tokens.size()];
+        Token other = tokens[rng() % tokens.size()];
+        std::string name = base.substr(other.begin, other.end - other.begin);
+        if (keywords().count(name)) name = "soak_name";
+        std::string text = base;
+        size_t cursor = t.begin;
+        switch (rng() % 10) {
+        case 0: text.erase(t.begin, t.end - t.begin); break;                        // delete
+        case 1: case 2: {  // insert: a comment token at the end of the token's line
+            size_t eol = text.find('\n', t.end);
+            if (eol == std::string::npos) eol = text.size();
+            text.insert(eol, " // " + name);
+            cursor = eol + 4;
+            break;
+        }
+        default: text.replace(t.begin, t.end - t.begin, name); break;               // replace
+        }
+        had_errors.erase(path);
+        engine->queue_buffer(path, text);
+        engine->wait();
+        if (had_errors.count(path) && had_errors[path]) ++refused;
+        else if (had_errors.count(path)) accepted[path] = text;
+
+        corpus::FileText ft(text);
+        int line = ft.line_of(cursor) - 1;
+        SorvaneCompletion *c = sorvane_code_dom_complete(engine->dom(), nullptr, path.c_str(), text.c_str(),
+                                                         line, ft.char_column(cursor));
+        if (c) g_object_unref(c);
+
+        if (cycle == 1000) rss_at_1000 = rss_kib();
+        if (cycle % step == 0) {
+            std::printf("cycle %6d  rss %8ld KiB  refused %5d  %.1f ms/cycle\n", cycle, rss_kib(), refused,
+                        (corpus::now_ms() - cycles_start) / cycle);
+            std::fflush(stdout);
+        }
+    }
+    long rss_end = rss_kib();
+    std::printf("cycles %d, refused (syntax errors) %d, rss after 1000 %ld KiB, at the end %ld KiB",
+                done, refused, rss_at_1000, rss_end);
+    if (rss_at_1000 > 0)
+        std::printf(" (%+.1f %%)", 100.0 * double(rss_end - rss_at_1000) / double(rss_at_1000));
+    std::printf("\n");
+
+    // The same final texts, given to a fresh engine at once.
+    std::vector<std::string> soaked = census(engine->dom());
+    delete engine;
+    corpus::Engine fresh;
+    fresh.set_extended_inference(true);
+    std::vector<std::string> bindings = corpus::Engine::package_files(project), plain;
+    for (const std::string &f : project.files) {
+        if (g_str_has_suffix(f.c_str(), ".vapi")) bindings.push_back(f);
+        else if (!accepted.count(f)) plain.push_back(f);
+    }
+    fresh.queue_files(bindings, true);
+    fresh.queue_files(plain, false);
+    for (const auto &[path, text] : accepted) fresh.queue_buffer(path, text);
+    fresh.wait();
+    std::vector<std::string> reference = census(fresh.dom());
+
+    std::vector<std::string> only_soaked, only_fresh;
+    std::set_difference(soaked.begin(), soaked.end(), reference.begin(), reference.end(),
+                        std::back_inserter(only_soaked));
+    std::set_difference(reference.begin(), reference.end(), soaked.begin(), soaked.end(),
+                        std::back_inserter(only_fresh));
+    std::printf("census: %zu lines; %zu only in the soaked model, %zu only in the fresh one\n",
+                soaked.size(), only_soaked.size(), only_fresh.size());
+    if (only_soaked.empty() && only_fresh.empty()) return 0;
+    if (FILE *f = std::fopen("soak-diff.txt", "w")) {
+        for (const std::string &l : only_soaked) std::fprintf(f, "- %s\n", l.c_str());
+        for (const std::string &l : only_fresh) std::fprintf(f, "+ %s\n", l.c_str());
+        std::fclose(f);
+    }
+    return 1;
+}
