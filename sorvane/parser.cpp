@@ -6,6 +6,9 @@
 #include <alloca.h>
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <glib/gstdio.h>
 
@@ -109,6 +112,19 @@ void report_refusal(SorvaneParseResult *result, ValaSourceFile *file,
 ValaSourceFile *first_file(ValaCodeContext *context) noexcept {
     ValaList *files = vala_code_context_get_source_files(context);
     return list_size(files) > 0 ? list_at<ValaSourceFile>(files, 0) : nullptr;
+}
+
+// A loop's errors are a few lines over and over: the editor needs each once, and the
+// first ones at that.
+constexpr int kErrorsKeptFromALoop = 100;
+
+void drop_repeated_lines(ValaList *lines) noexcept {
+    std::set<std::string> seen;
+    std::vector<std::string> kept;
+    for (const char *line : view<const char>(lines))
+        if (kept.size() < size_t(kErrorsKeptFromALoop) && seen.insert(line).second) kept.push_back(line);
+    vala_collection_clear(reinterpret_cast<ValaCollection *>(lines));
+    for (const std::string &line : kept) list_add(lines, line.c_str());
 }
 
 // Room that whatever runs after a tripped guard may use without reaching the frames
@@ -227,6 +243,7 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
                 fault.line = guard.line;
                 fault.column = guard.column;
                 if (fault.line == 0) fault.line = fault.column = 1;
+                drop_repeated_lines(result->errors);
                 message.reset(g_strdup_printf("the parser made no progress (%ld errors, %ld "
                                               "tokens read); the file is not used",
                                               guard.total, guard.tokens));

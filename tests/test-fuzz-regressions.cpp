@@ -33,6 +33,11 @@ TEST(FuzzRegressions, EveryFoundInputRunsThroughTheEngine) {
     SorvaneCompletionEngine *engine = sorvane_completion_engine_new("fuzz");
     int ends = 0;
     g_signal_connect(engine, "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends);
+    // The errors of the last input, as the editor would list them.
+    int errors = 0;
+    g_signal_connect(engine, "file-parsed", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *, SorvaneParseResult *r, int *n) {
+        *n = r->errors ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(r->errors)) : 0;
+    }), &errors);
     auto paths = inputs();
     ASSERT_FALSE(paths.empty());
     for (const std::string &input : paths) {
@@ -50,6 +55,8 @@ TEST(FuzzRegressions, EveryFoundInputRunsThroughTheEngine) {
         while (ends == before && g_get_monotonic_time() < deadline)
             g_main_context_iteration(nullptr, TRUE);
         ASSERT_GT(ends, before) << input;
+        // A parse stopped in a loop lists the loop's error once, not each time round.
+        EXPECT_LT(errors, 200) << input;
 
         SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
         for (size_t offset = 0; offset <= text.size(); offset += 1 + text.size() / 8) {
