@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #ifdef __linux__
@@ -61,6 +62,7 @@ struct _SorvaneCompletionEnginePrivate {
     struct Pending {
         Ref<SorvaneParseResult> result;
         bool changed_on_disk;  // see changed_on_disk below
+        guint64 sequence;      // see queue_sequence below
     };
     struct ResultQueue {
         std::mutex lock;
@@ -83,6 +85,14 @@ struct _SorvaneCompletionEnginePrivate {
     // a buffer that replaces the entry, must not take it) to the result, which is then
     // merged. Guarded by source_queue_mutex.
     std::unordered_set<SorvaneSourceItem *> changed_on_disk;
+    // A caller's removal of a path outdates what of it was queued before: each queued
+    // entry gets the next number of the sequence (kept by entry, as above), the removal
+    // notes the last number given, and a result of that path from an entry no later than
+    // it is dropped, not merged (a file deleted on disk would otherwise come back with its
+    // last parse). Guarded by source_queue_mutex.
+    guint64 queue_sequence = 0;
+    std::unordered_map<SorvaneSourceItem *, guint64> sequence_of;
+    std::unordered_map<std::string, guint64> removed_after;
     // The opt-in switch for what the plain model leaves out (see sorvane.h); read by
     // each merge as it starts.
     bool extended_inference = false;
@@ -95,6 +105,8 @@ struct _SorvaneCompletionEnginePrivate {
 };
 
 namespace {
+
+void remove_source(SorvaneCompletionEngine *self, const gchar *source_path) noexcept;
 
 enum { PROP_0, PROP_IS_PARSING, PROP_CODEDOM, PROP_EXTENDED_INFERENCE, N_PROPS };
 enum { SIGNAL_BEGIN_PARSING, SIGNAL_END_PARSING, SIGNAL_FILE_REMOVED, SIGNAL_FILE_PARSED, N_SIGNALS };
@@ -299,6 +311,19 @@ void sorvane_completion_engine_on_merge_and_resolve_ended(GObject *source_object
     schedule_results_handler(self.get(), g_idle_source_new());
 }
 
+// Whether a result of `path` from the queued entry of that number was outdated by a
+// removal of the path.
+bool outdated_by_removal(SorvaneCompletionEnginePrivate *priv, const char *path, guint64 sequence) noexcept {
+    if (!path) return false;
+    std::lock_guard<std::mutex> lock(priv->source_queue_mutex);
+    auto removal = priv->removed_after.find(path);
+    if (removal == priv->removed_after.end()) return false;
+    if (sequence <= removal->second) return true;
+    // Queued again after the removal: from here on its results count.
+    priv->removed_after.erase(removal);
+    return false;
+}
+
 gboolean on_parse_results(gpointer data) noexcept {
     // A signal handler may drop the plug-in's last reference; the engine stays whole
     // until this run is over.
@@ -306,24 +331,34 @@ gboolean on_parse_results(gpointer data) noexcept {
     SorvaneCompletionEnginePrivate *priv = self->priv;
     Ref<SorvaneParseResult> result;
     bool changed_on_disk = false;
-    {
-        std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
-        auto &items = priv->parse_result_list.items;
-        if (items.empty()) {
-            priv->idle_id = 0;
-        } else {
+    while (true) {
+        guint64 sequence = 0;
+        {
+            std::lock_guard<std::mutex> lock(priv->parse_result_list.lock);
+            auto &items = priv->parse_result_list.items;
+            if (items.empty()) {
+                priv->idle_id = 0;
+                break;
+            }
             result = std::move(items.front().result);
             changed_on_disk = items.front().changed_on_disk;
+            sequence = items.front().sequence;
             items.pop_front();
         }
-    }
-    if (result) priv->parse_result_list.room.notify_one();
-
-    if (result) {
+        priv->parse_result_list.room.notify_one();
+        // A result counts as the run's beginning even when it is dropped, so that the
+        // caller who queued it still sees the run end.
         if (!priv->begin_parse_event_fired) {
             priv->begin_parse_event_fired = TRUE;
             sorvane_completion_engine_on_begin_parsing(self.get());
         }
+        if (!outdated_by_removal(priv, result->source_path, sequence)) break;
+        sorvane_utils_trace("completionengine: engine %s: dropping source %s, removed after it was queued",
+                            self->id, result->source_path);
+        result = nullptr;
+    }
+
+    if (result) {
         sorvane_completion_engine_merge_and_resolve(
             self.get(), result.get(), changed_on_disk,
             sorvane_completion_engine_on_merge_and_resolve_ended,
@@ -359,6 +394,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
         int stamp = priv->parser_stamp.load();
         Ref<ValaList> batch;
         std::unordered_set<SorvaneSourceItem *> changed_on_disk;
+        std::unordered_map<SorvaneSourceItem *, guint64> sequence_of;
         {
             std::lock_guard<std::mutex> lock(priv->source_queue_mutex);
             // The queue holds the engine's private copies, which nobody else can see:
@@ -368,6 +404,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                 SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
                 sorvane_source_item_unref));
             changed_on_disk.swap(priv->changed_on_disk);
+            sequence_of.swap(priv->sequence_of);
             int size = list_size(batch.get());
             sorvane_utils_trace("completionengine:270: engine %s: queued %d", self->id, size);
             priv->current_parsing_total_file_count.store(size);
@@ -383,7 +420,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             {
                 std::unique_lock<std::mutex> lock(priv->parse_result_list.lock);
                 auto &queue = priv->parse_result_list;
-                queue.items.push_back({result, changed_on_disk.count(item) > 0});
+                queue.items.push_back({result, changed_on_disk.count(item) > 0, sequence_of[item]});
                 result = nullptr;
                 // The first result of the thread's run waits a little; after that the
                 // main loop may have caught up with the thread (see below), and a later
@@ -559,7 +596,7 @@ void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, 
         sorvane_utils_trace("completionengine:418: engine %s: removing source (%p) %s", self->id,
                             static_cast<void *>(result), result->source_path);
         double start = seconds(step->timer);
-        sorvane_completion_engine_remove_source_filename(self, result->source_path);
+        remove_source(self, result->source_path);
         sorvane_utils_trace("completionengine:423: engine %s: removing source (%p) %s done %g",
                             self->id, static_cast<void *>(result), result->source_path,
                             seconds(step->timer) - start);
@@ -846,11 +883,13 @@ gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, 
                 auto *entry = list_at<SorvaneSourceItem>(priv->source_queue.get(), queued);
                 if (g_strcmp0(entry->content, item->content) == 0) continue;
                 priv->changed_on_disk.erase(entry);
+                priv->sequence_of.erase(entry);
                 sorvane_source_item_unref(vala_list_remove_at(priv->source_queue.get(), queued));
             }
             auto copy = adopt(sorvane_source_item_copy(item));
             list_add(priv->source_queue.get(), copy.get());
             if (checked) priv->changed_on_disk.insert(copy.get());
+            priv->sequence_of[copy.get()] = ++priv->queue_sequence;
         }
     }
 
@@ -872,10 +911,11 @@ gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, 
     return FALSE;
 }
 
-void sorvane_completion_engine_remove_source_filename(SorvaneCompletionEngine *self,
-                                                      const gchar *source_path) {
-    SORVANE_RETURN_IF_FAIL(self != NULL);
-    SORVANE_RETURN_IF_FAIL(source_path != NULL);
+namespace {
+// Takes the source of that path out of the code DOM, with "file-removed". The pipeline
+// calls this before it merges a new version; a caller's removal goes through the
+// exported function, which also outdates what of the path is still queued or parsed.
+void remove_source(SorvaneCompletionEngine *self, const gchar *source_path) noexcept {
     SorvaneCodeDom *codedom = self->priv->codedom.get();
     auto timer = start_timer();
     sorvane_utils_trace("completionengine:216: engine %s: removing source %s", self->id, source_path);
@@ -886,6 +926,21 @@ void sorvane_completion_engine_remove_source_filename(SorvaneCompletionEngine *s
     g_signal_emit(self, signals[SIGNAL_FILE_REMOVED], 0, self, source_path);
     sorvane_utils_trace("completionengine:226: engine %s: removing source %s done %g", self->id,
                         source_path, seconds(timer));
+}
+} // namespace
+
+void sorvane_completion_engine_remove_source_filename(SorvaneCompletionEngine *self,
+                                                      const gchar *source_path) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    SORVANE_RETURN_IF_FAIL(source_path != NULL);
+    SorvaneCompletionEnginePrivate *priv = self->priv;
+    {
+        // A queued entry stays: it is parsed and dropped, so that the run it started
+        // still begins and ends for whoever queued it.
+        std::lock_guard<std::mutex> lock(priv->source_queue_mutex);
+        priv->removed_after[source_path] = priv->queue_sequence;
+    }
+    remove_source(self, source_path);
 }
 
 gboolean sorvane_completion_engine_get_is_parsing(SorvaneCompletionEngine *self) {

@@ -834,6 +834,35 @@ TEST_F(Engine, FileDeletedBetweenQueueingAndParsing) {
     sorvane_completion_engine_remove_source_filename(h.engine, "/life/after.vala");
 }
 
+// A caller's removal outdates what of the path is still queued, being parsed or parsed
+// and waiting: the file does not come back with that version (a file deleted on disk
+// would reappear). Queued again after the removal, it is merged as usual.
+TEST_F(Engine, RemovalOutdatesVersionsStillOnTheirWay) {
+    EngineHolder &h = *shared;
+    const std::string path = "/life/removed.vala";
+    LogCapture capture;
+    Recorder r(h.engine);
+    // Removed at once: still queued, or already taken by the thread.
+    h.buffer(path, "class Early {}\n");
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_FALSE(h.has_symbol("Early"));
+    // Removed once parsed, while the result waits for the main loop.
+    h.buffer(path, "class Late {}\n");
+    const std::string parsed = "completionengine:292: engine shared: parsing source: " + path + " done";
+    for (int i = 0; i < 5000 && count_prefix(capture.traces(), parsed) < 1; ++i) g_usleep(1000);
+    ASSERT_EQ(count_prefix(capture.traces(), parsed), 1);
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_FALSE(h.has_symbol("Late"));
+    EXPECT_FALSE(h.has_file(path));
+    EXPECT_EQ(count_prefix(capture.traces(), "completionengine: engine shared: dropping source " + path), 2);
+    h.buffer(path, "class Again {}\n");
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_TRUE(h.has_symbol("Again"));
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
+}
+
 // Two views of one file send their texts in turn, faster than the thread parses and
 // while earlier versions are still in their slices: the last text is what the model
 // ends with.
