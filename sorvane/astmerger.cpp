@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "private/context.hpp"
 #include "private/derived.hpp"
 #include "private/list.hpp"
+#include "private/reaper.hpp"
 #include "private/ref.hpp"
 
 using namespace sorvane;
@@ -135,71 +137,28 @@ void end_namespace(SorvaneAstMerger *self, NamespaceWalk &walk) noexcept {
     priv->vala_symbol_fqn.restore(walk.saved_fqn);
 }
 
-// The syntax tree of a finished merge, let go of a piece at a time. Whoever drops the
-// last reference to a parsed tree frees all of it at once, and that of a large binding
-// takes longer than the editor may wait (gtk4's: tens of milliseconds), so the merger
-// keeps the tree's top-level declarations alive past its end and lets them go from the
-// main loop, a time budget per callback: first the context with the namespaces, which
-// is quick while the declarations live, then the declarations one by one.
+// The syntax tree of a finished merge. Whoever drops the last reference to a parsed
+// tree frees all of it at once, and that of a large binding takes longer than the
+// editor may wait (gtk4's: tens of milliseconds), so the merger hands its references to
+// the reaper thread. Nothing of the code model points into the tree, and the walk's
+// own pointers into it are gone with the run.
 struct TreeRelease {
-    Ref<ValaCodeContext> context;
     Ref<ValaSourceFile> source;
-    std::vector<Ref<ValaCodeNode>> declarations;
-    size_t released = 0;
-
-    // Every declaration of `ns` and of its nested namespaces, but not the namespaces:
-    // one held would free its members in one go.
-    void hold(ValaNamespace *ns) noexcept {
-        for (int category = 0; category < CATEGORY_COUNT; ++category) {
-            ValaList *list = category_list(ns, category);
-            for (int i = 0, n = list_size(list); i < n; ++i) {
-                auto *node = list_at<ValaCodeNode>(list, i);
-                if (category == NAMESPACES)
-                    hold(reinterpret_cast<ValaNamespace *>(node));
-                else
-                    declarations.push_back(Ref<ValaCodeNode>::retain(node));
-            }
-        }
-    }
+    Ref<ValaCodeContext> context;
 };
 
-// What one callback may spend on a released tree.
-constexpr gint64 release_budget_us = 4000;
-
-gboolean release_tree(gpointer data) noexcept {
-    auto *release = static_cast<TreeRelease *>(data);
-    gint64 deadline = g_get_monotonic_time() + release_budget_us;
-    release->source = nullptr;
-    release->context = nullptr;
-    auto &declarations = release->declarations;
-    while (release->released < declarations.size()) {
-        declarations[release->released++] = nullptr;
-        if (g_get_monotonic_time() >= deadline) return G_SOURCE_CONTINUE;
-    }
-    return G_SOURCE_REMOVE;
-}
-
-void schedule_release(MergeRun &run, GMainContext *main_context) noexcept {
-    auto *release = new TreeRelease();
-    if (run.context) release->hold(vala_code_context_get_root(run.context.get()));
-    release->context = std::move(run.context);
-    release->source = std::move(run.source);
-    GSource *idle = g_idle_source_new();
-    g_source_set_priority(idle, merge_priority);
-    // Dropped with its main context, the source frees whatever is left at once.
-    g_source_set_callback(idle, release_tree, release,
-                          [](gpointer data) noexcept { delete static_cast<TreeRelease *>(data); });
-    g_source_attach(idle, main_context);
-    g_source_unref(idle);
+void schedule_release(MergeRun &run) noexcept {
+    auto *release = new TreeRelease{std::move(run.source), std::move(run.context)};
+    reap([](gpointer data) noexcept { delete static_cast<TreeRelease *>(data); }, release);
 }
 
 void complete(SorvaneAstMerger *self) noexcept {
     // The run holds the task and the task's data holds us: take the run apart first.
     std::unique_ptr<MergeRun> run = std::move(self->priv->run);
     Ref<GTask> task = std::move(run->task);
-    // The tree outlives the run: it goes from the main loop after the caller has heard
-    // of the end, not inside the caller's callback.
-    schedule_release(*run, g_task_get_context(task.get()));
+    self->priv->text = nullptr;
+    self->priv->text_length = 0;
+    schedule_release(*run);
     run.reset();
     g_task_return_boolean(task.get(), TRUE);
 }
@@ -229,8 +188,11 @@ void walk(SorvaneAstMerger *self) noexcept {
         complete(self);
         return;
     }
-    // libvala 0.56 prints types through the current context: ours, for each slice.
-    ContextScope scope(run.context.get());
+    // libvala 0.56 prints types through the current context: ours, for each slice. The
+    // main thread's stack of contexts holds a reference: it is let go before the end
+    // hands the tree to the reaper, or this thread would free the tree on the pop.
+    std::optional<ContextScope> scope;
+    scope.emplace(run.context.get());
     while (!run.walks.empty()) {
         NamespaceWalk &top = run.walks.back();
         if (top.category == CATEGORY_COUNT) {
@@ -241,6 +203,7 @@ void walk(SorvaneAstMerger *self) noexcept {
                 // Done. A walk that never waited is still inside the caller's call,
                 // and the caller hears of the end only from the main loop.
                 if (yielded) {
+                    scope.reset();
                     complete(self);
                 } else {
                     run.completing = true;

@@ -27,6 +27,7 @@
 #endif
 
 #include "private/astmerger.hpp"
+#include "private/reaper.hpp"
 #include "private/check.hpp"
 #include "private/list.hpp"
 #include "private/object.hpp"
@@ -568,9 +569,10 @@ void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
     SorvaneCompletionEngine *self = task_engine(task);
     SorvaneParseResult *result = step->result.get();
     sorvane_ast_merger_merge_vala_context_finish(step->merger.get(), res);
-    // The syntax tree is no longer needed once it is in the code DOM.
+    // The syntax tree is no longer needed once it is in the code DOM. Its last
+    // reference may be this one: the reaper thread frees it, as it does the merger's.
     if (ValaCodeContext *context = std::exchange(result->context, nullptr))
-        vala_code_context_unref(context);
+        reap(vala_code_context_unref, context);
     step->merger = nullptr;
     double spent = seconds(step->timer) - step->merge_start;
     self->priv->merge_usec += gint64(spent * G_USEC_PER_SEC);

@@ -3,6 +3,7 @@
 // caller's guarantee.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,59 @@ TEST(Merger, BrokenGuaranteeChangesNothingAndStillCompletes) {
     second(merger, other);
     EXPECT_NE(model["Fresh"], nullptr);
     vala_code_visitor_unref(merger);
+}
+
+// A report that notes which thread freed it: set on a context, it goes with the tree.
+struct WitnessReport {
+    ValaReport parent_instance;
+};
+struct WitnessReportClass {
+    ValaReportClass parent_class;
+};
+std::atomic<GThread *> witness_freed_by{nullptr};
+ValaReportClass *witness_parent_class = nullptr;
+
+GType witness_report_get_type() {
+    static GType type = [] {
+        GTypeInfo info{};
+        info.class_size = sizeof(WitnessReportClass);
+        info.instance_size = sizeof(WitnessReport);
+        info.class_init = [](gpointer klass, gpointer) {
+            witness_parent_class = static_cast<ValaReportClass *>(g_type_class_peek_parent(klass));
+            static_cast<ValaReportClass *>(klass)->finalize = [](ValaReport *self) {
+                witness_freed_by.store(g_thread_self());
+                witness_parent_class->finalize(self);
+            };
+        };
+        return g_type_register_static(VALA_TYPE_REPORT, "TestWitnessReport", &info, GTypeFlags(0));
+    }();
+    return type;
+}
+
+// The merge's end hands the tree to another thread; the main thread keeps nothing of it
+// (its stack of current contexts included), so the tree is freed there, not here.
+TEST(Merger, MergedTreeIsFreedOffTheMainThread) {
+    Model model;
+    const char *text = "class A {} class B { void m () { int x = 1; } }";
+    Parsed parsed(model.write("freed.vala", text), text);
+    ValaReport *witness = vala_report_construct(witness_report_get_type());
+    vala_code_context_set_report(parsed.result->context, witness);
+    vala_report_unref(witness);
+    witness_freed_by.store(nullptr);
+    SorvaneAstMerger *merger = sorvane_ast_merger_new(model.codedom);
+    MergeRun run;
+    // As the engine does: the result lets go of its tree once the merge holds it.
+    run(merger, parsed, false, [&](int idles) {
+        if (idles == 0) {
+            vala_code_context_unref(parsed.result->context);
+            parsed.result->context = nullptr;
+        }
+    });
+    vala_code_visitor_unref(merger);
+    EXPECT_NE(model["B"], nullptr);
+    for (int waited = 0; !witness_freed_by.load() && waited < 3000; ++waited) g_usleep(10000);
+    ASSERT_NE(witness_freed_by.load(), nullptr);
+    EXPECT_NE(witness_freed_by.load(), g_thread_self());
 }
 
 TEST(Merger, RefusesNullArguments) {
