@@ -83,8 +83,8 @@ int main(int argc, char **argv) {
 
         sorvane_code_dom_unref(codedom);
         for (SorvaneParseResult *result : results) vala_report_unref(result);
-        // The merger lets go of each tree from the main loop after its merge; that work
-        // belongs to this repetition's teardown, not to the next one's merge.
+        // Whatever the main loop still has queued belongs to this repetition's teardown,
+        // not to the next one's merge. (The trees themselves go on the reaper thread.)
         while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     }
     g_timer_destroy(timer);
