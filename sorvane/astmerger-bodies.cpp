@@ -149,6 +149,23 @@ void merger_visit_object_creation_expression(ValaCodeVisitor *base,
     visit_lambda_arguments(self, VALA_CALLABLE_EXPRESSION(expr));
 }
 
+// With extended inference, `var box = new Box<Item> ()` keeps the written type arguments
+// as a declared `Box<Item> box` does, so that the local is bound to the specialized copy
+// and what its members return is known (the plain model records the type's path only).
+void keep_creation_type_arguments(SorvaneAstMerger *self, ValaExpression *initializer,
+                                  SorvaneDataType *dt) noexcept {
+    if (!initializer || !VALA_IS_OBJECT_CREATION_EXPRESSION(initializer)) return;
+    ValaMemberAccess *type_name =
+        vala_object_creation_expression_get_member_name(VALA_OBJECT_CREATION_EXPRESSION(initializer));
+    ValaList *arguments = type_name ? vala_member_access_get_type_arguments(type_name) : nullptr;
+    if (list_size(arguments) == 0) return;
+    SorvaneAstMergerPrivate *priv = self->priv;
+    Ref<SorvaneDataType> saved = std::move(priv->current_type);
+    priv->current_type = Ref<SorvaneDataType>::retain(dt);
+    for (auto *argument : view<ValaCodeNode>(arguments)) accept(argument, self);
+    priv->current_type = std::move(saved);
+}
+
 void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local) noexcept {
     SORVANE_RETURN_IF_FAIL(local != NULL);
     SorvaneAstMerger *self = as_merger(base);
@@ -221,6 +238,8 @@ void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local
     if (priv->current) {
         add_local(priv->current.get(), dt.get());
         if (declared) visit_type_for_generics(self, declared, dt.get());
+        else if (priv->extended_inference)
+            keep_creation_type_arguments(self, vala_variable_get_initializer(VALA_VARIABLE(local)), dt.get());
     }
 }
 

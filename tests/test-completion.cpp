@@ -623,6 +623,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NODES "class K { void m () { GLib.Object o = null; o.notify.connect ((source, pspec) => {\n"
                             " sou$0\n}); } } }",
                       "source"},
+        InferenceCase{"CreationKeepsTypeArguments",
+                      NODES "public class Box<T> : GLib.Object { public T get (int index) { return null; } } "
+                            "class K { void m () { var box = new Box<Switch> ();\n"
+                            " box.get (0).$0\n} } }",
+                      "size"},
         InferenceCase{"SetterValueInScope",
                       NODES "class K { private Switch _c; public Switch current { get { return _c; }"
                             " set {\n val$0\n} } } }",
