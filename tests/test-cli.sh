@@ -118,7 +118,7 @@ check "complete --json with nothing to offer" "[]" \
 # ---- info
 out=$("$tool" info --project notes notes/main.vala 9:6 2>/dev/null); status=$?
 check "info status" 0 "$status"
-check "info on a local" "shelf  local-variable|Notes.Shelf shelf|declared at notes/main.vala:3" "$(paste -sd '|' <<<"$out")"
+check "info on a local" "shelf  local-variable|Notes.Shelf<Notes.Note> shelf|declared at notes/main.vala:3" "$(paste -sd '|' <<<"$out")"
 check "info --json on a member" "add method notes/shelf.vala 13" \
   "$("$tool" info --json --project notes notes/main.vala 9:12 2>/dev/null | json 'print(data["name"], data["kind"], data["file"], data["line"])')"
 "$tool" info --project notes notes/main.vala 2:1 >"$scratch/out" 2>"$scratch/err"; status=$?
