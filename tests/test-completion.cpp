@@ -16,6 +16,7 @@
 #include <sorvane/sorvane.h>
 
 #include "merge-fixture.hpp"
+#include "mainloop.hpp"
 #include "model.hpp"
 
 using Strings = std::vector<std::string>;
@@ -489,17 +490,6 @@ struct Engine {
                          this);
     }
     ~Engine() { g_object_unref(engine); }
-
-    bool run_until(const std::function<bool()> &done) {
-        bool expired = false;
-        guint guard = g_timeout_add(60000, [](gpointer p) -> gboolean {
-            *static_cast<bool *>(p) = true;
-            return G_SOURCE_REMOVE;
-        }, &expired);
-        while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-        if (!expired) g_source_remove(guard);
-        return done();
-    }
 
     void queue(const std::string &path, const std::string &text) {
         int before = ends;

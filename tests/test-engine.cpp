@@ -14,6 +14,7 @@
 #include <sorvane/sorvane.h>
 
 #include "logcapture.hpp"
+#include "mainloop.hpp"
 
 using Strings = std::vector<std::string>;
 
@@ -30,18 +31,6 @@ int size(ValaList *list) { return list ? vala_collection_get_size(reinterpret_ca
 
 const char *glib_vapi() { return "/usr/share/vala-0.56/vapi/glib-2.0.vapi"; }
 const char *gobject_vapi() { return "/usr/share/vala-0.56/vapi/gobject-2.0.vapi"; }
-
-// Runs the default main loop until `done` holds or the time is up.
-bool run_until(const std::function<bool()> &done, int timeout_ms = 60000) {
-    bool expired = false;
-    guint guard = g_timeout_add(timeout_ms, [](gpointer p) -> gboolean {
-        *static_cast<bool *>(p) = true;
-        return G_SOURCE_REMOVE;
-    }, &expired);
-    while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(guard);
-    return done();
-}
 
 // Runs the loop for a while, for the checks that something does NOT happen.
 void run_for(int ms) {

@@ -13,6 +13,7 @@
 #include <sorvane/sorvane.h>
 
 #include "logcapture.hpp"
+#include "mainloop.hpp"
 #include "probe.hpp"
 
 namespace {
@@ -120,13 +121,6 @@ void on_small_stack(const std::function<void()> &work) {
     pthread_attr_destroy(&attr);
 }
 
-bool run_until(const std::function<bool()> &done, int timeout_ms = 120000) {
-    gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
-    while (!done() && g_get_monotonic_time() < deadline)
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    return done();
-}
-
 } // namespace
 
 TEST(Nesting, TooDeepIsRefusedOnAnyThread) {
@@ -183,7 +177,7 @@ TEST(Nesting, DeepestAcceptedTreesServeEveryQuery) {
         buffers.emplace_back(path, form.text(form.accepted));
         sorvane_completion_engine_queue_sourcefile(engine, path.c_str(), buffers.back().second.c_str(), FALSE, FALSE);
     }
-    ASSERT_TRUE(run_until([&] { return ends > 0; }));
+    ASSERT_TRUE(run_until([&] { return ends > 0; }, 120000));
 
     SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
     for (const auto &[path, text] : buffers) {
@@ -219,10 +213,10 @@ TEST(Nesting, LiveBufferKeepsItsPreviousVersion) {
     }), &last);
 
     sorvane_completion_engine_queue_sourcefile(engine, "/live/kept.vala", "class Kept { void f () {} }\n", FALSE, FALSE);
-    ASSERT_TRUE(run_until([&] { return ends == 1; }));
+    ASSERT_TRUE(run_until([&] { return ends == 1; }, 120000));
     std::string deep = "class Kept { void f () { var x = " + repeat("(", 5000) + "1" + repeat(")", 5000) + "; } }\n";
     sorvane_completion_engine_queue_sourcefile(engine, "/live/kept.vala", deep.c_str(), FALSE, FALSE);
-    ASSERT_TRUE(run_until([&] { return ends == 2; }));
+    ASSERT_TRUE(run_until([&] { return ends == 2; }, 120000));
 
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(last->source_path, "/live/kept.vala");

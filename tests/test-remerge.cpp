@@ -16,6 +16,7 @@
 #include <sorvane/sorvane.h>
 
 #include "logcapture.hpp"
+#include "mainloop.hpp"
 #include "merge-fixture.hpp"
 
 using Strings = std::vector<std::string>;
@@ -24,17 +25,6 @@ using merge::size;
 using merge::str;
 
 namespace {
-
-bool run_until(const std::function<bool()> &done, int timeout_ms = 60000) {
-    bool expired = false;
-    guint guard = g_timeout_add(timeout_ms, [](gpointer p) -> gboolean {
-        *static_cast<bool *>(p) = true;
-        return G_SOURCE_REMOVE;
-    }, &expired);
-    while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(guard);
-    return done();
-}
 
 std::string fqn(SorvaneSymbol *s) {
     gchar *name = sorvane_symbol_get_fully_qualified_name(s);
