@@ -19,23 +19,13 @@
 #include <sorvane/sorvane.h>
 
 #include "corpus.hpp"
+#include "model-lines.hpp"
 
 namespace {
 
-void ignore_log(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
+using namespace model_lines;
 
-// Resident and peak resident memory of the process, in KiB.
-void rss(long *now, long *peak) {
-    *now = *peak = 0;
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f) return;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) *now = std::atol(line + 6);
-        if (std::strncmp(line, "VmHWM:", 6) == 0) *peak = std::atol(line + 6);
-    }
-    std::fclose(f);
-}
+void ignore_log(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
 // The symbols of the tree, and what the files list: every symbol with a reference into a
 // file, specialized copies and their members included (a copy is listed in the files of
@@ -50,49 +40,7 @@ struct Census {
 void count_tree(SorvaneSymbol *s, Census &c) {
     ++c.symbols;
     ValaList *children = sorvane_symbol_get_children(s);
-    int n = children ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(children)) : 0;
-    for (int i = 0; i < n; ++i)
-        count_tree(static_cast<SorvaneSymbol *>(reinterpret_cast<ValaArrayList *>(children)->_items[i]), c);
-}
-
-int size_of(ValaList *list) {
-    return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0;
-}
-
-template <typename T> T *item(ValaList *list, int i) {
-    return static_cast<T *>(reinterpret_cast<ValaArrayList *>(list)->_items[i]);
-}
-
-std::string fqn(SorvaneSymbol *s) {
-    gchar *n = sorvane_symbol_get_fully_qualified_name(s);
-    std::string out = n ? n : "(null)";
-    g_free(n);
-    return out;
-}
-
-bool in_copy(SorvaneSymbol *s) {
-    for (; s; s = sorvane_symbol_get_parent(s))
-        if (sorvane_symbol_get_generic_parent(s)) return true;
-    return false;
-}
-
-void describe(SorvaneDataType *t, std::string &out) {
-    const char *name = sorvane_data_type_get_type_name(t);
-    out += name ? name : "?";
-    out += "=";
-    SorvaneSymbol *b = sorvane_data_type_get_symbol(t);
-    if (!b) out += "unbound";
-    else if (SorvaneSymbol *g = sorvane_symbol_get_generic_parent(b)) out += "copy:" + fqn(g);
-    else out += fqn(b);
-    ValaList *args = sorvane_data_type_get_generic_types(t);
-    if (size_of(args)) {
-        out += "<";
-        for (int i = 0; i < size_of(args); ++i) {
-            if (i) out += ",";
-            describe(item<SorvaneDataType>(args, i), out);
-        }
-        out += ">";
-    }
+    for (int i = 0; i < size_of(children); ++i) count_tree(item<SorvaneSymbol>(children, i), c);
 }
 
 // Every binding of the symbols the files declare (specialized copies left out), one line

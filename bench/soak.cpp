@@ -31,6 +31,7 @@
 #include <sorvane/sorvane.h>
 
 #include "corpus.hpp"
+#include "model-lines.hpp"
 
 extern "C" GSource *g_timeout_source_new(guint) {
     using Real = GSource *(*)(guint);
@@ -40,55 +41,14 @@ extern "C" GSource *g_timeout_source_new(guint) {
 
 namespace {
 
+using namespace model_lines;
+
 void ignore_log(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
 long rss_kib() {
-    long now = 0;
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) now = std::atol(line + 6);
-    std::fclose(f);
+    long now, peak;
+    rss(&now, &peak);
     return now;
-}
-
-int size_of(ValaList *list) {
-    return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0;
-}
-
-template <typename T> T *item(ValaList *list, int i) {
-    return static_cast<T *>(reinterpret_cast<ValaArrayList *>(list)->_items[i]);
-}
-
-std::string fqn(SorvaneSymbol *s) {
-    if (!s) return "(none)";
-    gchar *n = sorvane_symbol_get_fully_qualified_name(s);
-    std::string out = n ? n : "(null)";
-    g_free(n);
-    return out;
-}
-
-void describe(SorvaneDataType *t, std::string &out) {
-    const char *name = sorvane_data_type_get_type_name(t);
-    out += name ? name : "?";
-    out += "=";
-    SorvaneSymbol *b = sorvane_data_type_get_symbol(t);
-    if (!b) out += "unbound";
-    else if (SorvaneSymbol *g = sorvane_symbol_get_generic_parent(b)) out += "copy:" + fqn(g);
-    else out += fqn(b);
-    ValaList *args = sorvane_data_type_get_generic_types(t);
-    for (int i = 0; i < size_of(args); ++i) {
-        out += i ? "," : "<";
-        describe(item<SorvaneDataType>(args, i), out);
-        if (i + 1 == size_of(args)) out += ">";
-    }
-}
-
-bool in_copy(SorvaneSymbol *s) {
-    for (; s; s = sorvane_symbol_get_parent(s))
-        if (sorvane_symbol_get_generic_parent(s)) return true;
-    return false;
 }
 
 // Per file, each symbol it lists (kind, name, line) and each binding of its data types,

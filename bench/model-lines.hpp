@@ -1,0 +1,69 @@
+// Reading a loaded model back as text, for the benchmarks that compare two models or
+// watch one over many edits: list access, names, how a data type is bound, and the
+// process's resident memory.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sorvane/sorvane.h>
+
+namespace model_lines {
+
+inline int size_of(ValaList *list) {
+    return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0;
+}
+
+template <typename T> T *item(ValaList *list, int i) {
+    return static_cast<T *>(reinterpret_cast<ValaArrayList *>(list)->_items[i]);
+}
+
+inline std::string fqn(SorvaneSymbol *s) {
+    if (!s) return "(none)";
+    gchar *n = sorvane_symbol_get_fully_qualified_name(s);
+    std::string out = n ? n : "(null)";
+    g_free(n);
+    return out;
+}
+
+// Whether the symbol is, or lies inside, a specialized copy.
+inline bool in_copy(SorvaneSymbol *s) {
+    for (; s; s = sorvane_symbol_get_parent(s))
+        if (sorvane_symbol_get_generic_parent(s)) return true;
+    return false;
+}
+
+// "name=target" for a data type and its type arguments: "unbound" when it has no
+// symbol, "copy:GENERIC" when it is bound to a specialized copy.
+inline void describe(SorvaneDataType *t, std::string &out) {
+    const char *name = sorvane_data_type_get_type_name(t);
+    out += name ? name : "?";
+    out += "=";
+    SorvaneSymbol *b = sorvane_data_type_get_symbol(t);
+    if (!b) out += "unbound";
+    else if (SorvaneSymbol *g = sorvane_symbol_get_generic_parent(b)) out += "copy:" + fqn(g);
+    else out += fqn(b);
+    ValaList *args = sorvane_data_type_get_generic_types(t);
+    for (int i = 0; i < size_of(args); ++i) {
+        out += i ? "," : "<";
+        describe(item<SorvaneDataType>(args, i), out);
+        if (i + 1 == size_of(args)) out += ">";
+    }
+}
+
+// Resident and peak resident memory of the process, in KiB.
+inline void rss(long *now, long *peak) {
+    *now = *peak = 0;
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) *now = std::atol(line + 6);
+        if (std::strncmp(line, "VmHWM:", 6) == 0) *peak = std::atol(line + 6);
+    }
+    std::fclose(f);
+}
+
+} // namespace model_lines
