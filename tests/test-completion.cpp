@@ -73,9 +73,7 @@ struct Fixture {
     }
 
     void add_files(const std::string &text, const char *held = nullptr) {
-        std::string name = "a.vala", body;
-        auto flush = [&] {
-            if (body.empty()) return;
+        merge::split_fixture(text, [&](const std::string &name, std::string &body) {
             size_t at = body.find("$0");
             const char *merged = body.c_str();
             if (at != std::string::npos) {
@@ -93,21 +91,7 @@ struct Fixture {
             }
             model.add(name, merged);
             resolve(model.codedom);
-            body.clear();
-        };
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            std::string l = text.substr(pos, end == std::string::npos ? end : end - pos + 1);
-            pos = end == std::string::npos ? text.size() : end + 1;
-            if (l.rfind("//- ", 0) == 0) {
-                flush();
-                name = l.substr(4, l.find_last_not_of("\n ") - 3);
-            } else {
-                body += l;
-            }
-        }
-        flush();
+        });
     }
 
     CompletionPtr complete() const {

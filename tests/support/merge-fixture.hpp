@@ -135,6 +135,31 @@ inline void watch_tree(SorvaneSymbol *root, int &alive) {
 
 inline std::string str(const char *s) { return s ? s : "(null)"; }
 
+// Splits a fixture holding several files: each "//- name" line starts a file of that
+// name, and what comes before the first such line is "a.vala". Calls `file (name, body)`
+// for each file that has a body, in order.
+inline void split_fixture(const std::string &text,
+                          const std::function<void(const std::string &name, std::string &body)> &file) {
+    std::string name = "a.vala", body;
+    auto flush = [&] {
+        if (!body.empty()) file(name, body);
+        body.clear();
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        std::string l = text.substr(pos, end == std::string::npos ? end : end - pos + 1);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        if (l.rfind("//- ", 0) == 0) {
+            flush();
+            name = l.substr(4, l.find_last_not_of("\n ") - 3);
+        } else {
+            body += l;
+        }
+    }
+    flush();
+}
+
 // Child of `parent` by name, borrowed.
 inline SorvaneSymbol *child(SorvaneSymbol *parent, const char *name, int nth = 0) {
     ValaList *children = parent ? sorvane_symbol_get_children(parent) : nullptr;
