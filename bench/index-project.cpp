@@ -1,6 +1,9 @@
 // Indexing a whole project against libvala's own parse of the same files, in one run.
 //
-//   bench-index-project [--fifths N] FILE...
+//   bench-index-project [--fifths N] [--files-from LIST] FILE...
+//
+// LIST holds one path a line, queued before the FILEs (a heap profiler records the
+// command line and refuses a long one).
 //
 // Loads every file into one completion engine the way an editor opening a project does
 // (queue them all, let the main loop merge and resolve until "end-parsing"), then parses
@@ -143,12 +146,23 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fifths") == 0 && i + 1 < argc) {
             fifths = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--files-from") == 0 && i + 1 < argc) {
+            gchar *text = nullptr;
+            if (!g_file_get_contents(argv[++i], &text, nullptr, nullptr)) {
+                std::fprintf(stderr, "bench-index-project: cannot read %s\n", argv[i]);
+                return 2;
+            }
+            gchar **lines = g_strsplit(text, "\n", -1);
+            for (gchar **l = lines; *l; ++l)
+                if (**l) files.push_back(*l);
+            g_strfreev(lines);
+            g_free(text);
         } else {
             files.push_back(argv[i]);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: bench-index-project [--fifths N] FILE...\n");
+        std::fprintf(stderr, "usage: bench-index-project [--fifths N] [--files-from LIST] FILE...\n");
         return 2;
     }
     main_thread = g_thread_self();

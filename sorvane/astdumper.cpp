@@ -7,6 +7,7 @@
 #include "private/derived.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/symbol.hpp"
 
 using namespace sorvane;
 
@@ -177,7 +178,7 @@ gchar *sorvane_ast_dumper_create_symbol_dump_info(SorvaneAstDumper *self, Sorvan
     if (sorvane_symbol_get_has_source_references(s)) {
         g_string_append(line, "   - [");
         for (SorvaneSourceReference *sr :
-             view<SorvaneSourceReference>(sorvane_symbol_get_source_references(s)))
+             source_references(s))
             g_string_append_printf(line, "(%d - %d) %s, ",
                                    sorvane_source_reference_get_first_line(sr),
                                    sorvane_source_reference_get_last_line(sr), filename_of(sr));

@@ -17,6 +17,7 @@
 #include "private/list.hpp"
 #include "private/query.hpp"
 #include "private/ref.hpp"
+#include "private/symbol.hpp"
 
 using namespace sorvane;
 
@@ -375,8 +376,7 @@ SorvaneQueryResult *answer_for_name_and_path(SorvaneCodeDom *self, SorvaneLookup
 // ---- outline of a file ---------------------------------------------------------------------
 
 bool declared_in(SorvaneSymbol *symbol, const char *path) noexcept {
-    for (SorvaneSourceReference *r :
-         view<SorvaneSourceReference>(sorvane_symbol_get_source_references(symbol))) {
+    for (SorvaneSourceReference *r : source_references(symbol)) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(r);
         if (file && g_strcmp0(sorvane_source_file_get_filename(file), path) == 0) return true;
     }
@@ -466,8 +466,7 @@ ValaList *sorvane_code_dom_lookup_visible_symbols_from_symbol(
 
     // The namespaces opened by the files that declare the symbol, each once.
     std::vector<std::string> imported;
-    for (SorvaneSourceReference *reference :
-         view<SorvaneSourceReference>(sorvane_symbol_get_source_references(symbol))) {
+    for (SorvaneSourceReference *reference : source_references(symbol)) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
         if (!file || !sorvane_source_file_get_has_using_directives(file)) continue;
         sorvane_utils_trace("codedom:465: import symbol from symbol %s, file: %s", fqn(symbol).get(),

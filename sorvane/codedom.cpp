@@ -554,7 +554,7 @@ void sorvane_code_dom_remove_source(SorvaneCodeDom *self, SorvaneSourceFile *sou
     }
     // Symbols of several files stay; the tree is trimmed when the file is destroyed.
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(sorvane_source_file_get_symbols(source)))
-        if (list_size(sorvane_symbol_get_source_references(symbol)) == 1)
+        if (source_references(symbol).size() == 1)
             sorvane_source_file_remove_symbol_from_codedom(source, symbol);
     // The list keeps existing when this empties it.
     vala_collection_remove(reinterpret_cast<ValaCollection *>(self->priv->source_files), source);

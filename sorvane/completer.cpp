@@ -11,6 +11,7 @@
 #include "private/completer.hpp"
 #include "private/list.hpp"
 #include "private/sourcefile.hpp"
+#include "private/symbol.hpp"
 
 using namespace sorvane;
 using namespace sorvane::completer;
@@ -85,7 +86,7 @@ Ref<SorvaneSymbol> symbol_at(SorvaneSourceFile *file, int line, int column) noex
         if (!symbol) continue;  // a hole left while a whole tree is dropped
         SorvaneSourceReference *reference = nullptr;
         for (SorvaneSourceReference *r :
-             view<SorvaneSourceReference>(sorvane_symbol_get_source_references(symbol)))
+             source_references(symbol))
             if (sorvane_source_reference_get_file(r) == file) {
                 reference = r;
                 break;

@@ -9,6 +9,7 @@
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/ref.hpp"
+#include "private/symbol.hpp"
 
 using namespace sorvane;
 using namespace sorvane::completer;
@@ -110,8 +111,8 @@ void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *psp
 void locate(SorvaneCompletionCandidatePrivate *p, FileNames &files) noexcept {
     SorvaneSourceReference *where = nullptr;
     if (p->symbol) {
-        ValaList *references = sorvane_symbol_get_source_references(p->symbol.get());
-        if (list_size(references) > 0) where = list_at<SorvaneSourceReference>(references, 0);
+        SourceReferenceList &references = source_references(p->symbol.get());
+        if (!references.empty()) where = references.at(0);
     } else if (p->data_type) {
         where = sorvane_data_type_get_source_reference(p->data_type.get());
     }

@@ -327,8 +327,7 @@ SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
         sorvane_symbol_add_child(copy, child_copy);
         g_object_unref(child_copy);
     }
-    for (SorvaneSourceReference *reference :
-         view<SorvaneSourceReference>(priv->source_references)) {
+    for (SorvaneSourceReference *reference : priv->source_references) {
         sorvane_symbol_add_source_reference(copy, reference);
         if (SorvaneSourceFile *file = sorvane_source_reference_get_file(reference))
             list_in_file(file, copy);

@@ -158,8 +158,7 @@ SorvaneDataType *lookup_name_type(SorvaneSymbol *self, SorvaneCompareMode mode,
 // declare `self`.
 SorvaneDataType *lookup_using_type(SorvaneSymbol *self, SorvaneCompareMode mode,
                                    const char *name) noexcept {
-    for (SorvaneSourceReference *reference :
-         view<SorvaneSourceReference>(self->priv->source_references)) {
+    for (SorvaneSourceReference *reference : self->priv->source_references) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
         if (!file) continue;
         for (SorvaneDataType *directive :

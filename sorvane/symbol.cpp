@@ -72,7 +72,7 @@ void _SorvaneSymbolPrivate::release() noexcept {
     if (rare_) list_clear(rare_->specialized_symbols);
     g_free(std::exchange(name, nullptr));
     if (SorvaneDataType *t = std::exchange(return_type, nullptr)) sorvane_data_type_unref(t);
-    list_clear(source_references);
+    source_references.clear();
     list_clear(parameters);
     list_clear(local_variables);
     list_clear(base_types);
@@ -82,14 +82,17 @@ void _SorvaneSymbolPrivate::release() noexcept {
 
 _SorvaneSymbolPrivate::~_SorvaneSymbolPrivate() { release(); }
 
-namespace {
-
+namespace sorvane {
 
 ValaList *new_source_reference_list() noexcept {
     return new_owning_list(SORVANE_TYPE_SOURCE_REFERENCE,
                            reinterpret_cast<GBoxedCopyFunc>(sorvane_source_reference_ref),
                            sorvane_source_reference_unref);
 }
+
+} // namespace sorvane
+
+namespace {
 
 // Keeps a symbol alive for the length of an operation that may drop the last list
 // reference to it. A symbol being finalised is not held: it is going away whatever
@@ -218,8 +221,7 @@ SorvaneSymbol *copy_enclosing(SorvaneSymbol *symbol) noexcept {
 
 // The code DOM whose tables a symbol is entered in through its files, or null.
 SorvaneCodeDom *code_dom_of(SorvaneSymbol *symbol) noexcept {
-    for (SorvaneSourceReference *ref :
-         view<SorvaneSourceReference>(symbol->priv->source_references))
+    for (SorvaneSourceReference *ref : symbol->priv->source_references)
         if (SorvaneSourceFile *file = sorvane_source_reference_get_file(ref))
             if (SorvaneCodeDom *codedom = sorvane_source_file_get_codedom(file)) return codedom;
     return nullptr;
@@ -879,21 +881,21 @@ void sorvane_symbol_remove_base_type(SorvaneSymbol *self, SorvaneDataType *type)
 
 ValaList *sorvane_symbol_get_source_references(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    return self->priv->source_references;
+    return self->priv->source_references.list();
 }
 
 gboolean sorvane_symbol_get_has_source_references(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
-    return self->priv->source_references != nullptr;
+    return self->priv->source_references.present();
 }
 
 void sorvane_symbol_set_source_references(SorvaneSymbol *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     // The old references are what the teardown would have followed to the files that
     // list this symbol; those files must now learn of its end another way.
-    ValaList *old = self->priv->source_references;
+    ValaList *old = self->priv->source_references.list();
     if (old) vala_iterable_ref(old);
-    replace_list(self->priv->source_references, value);
+    self->priv->source_references.set(value);
     if (old && !self->priv->finalizing)
         for (SorvaneSourceReference *r : view<SorvaneSourceReference>(old))
             if (SorvaneSourceFile *file = sorvane_source_reference_get_file(r))
@@ -905,14 +907,11 @@ void sorvane_symbol_set_source_references(SorvaneSymbol *self, ValaList *value) 
 void sorvane_symbol_add_source_reference(SorvaneSymbol *self, SorvaneSourceReference *reference) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(reference != NULL);
-    if (!self->priv->source_references) {
-        // Every symbol of a merge comes here once with no list yet: nothing was dropped,
-        // so the new list is installed directly and only the notification of the setter
-        // is kept.
-        self->priv->source_references = new_source_reference_list();
-        symbol_notify(self, SYMBOL_PROP_SOURCE_REFERENCES);
-    }
-    list_add(self->priv->source_references, reference);
+    // Every symbol of a merge comes here once with no list yet: nothing was dropped, so
+    // the reference is installed directly and only the notification of the setter is kept.
+    bool first = !self->priv->source_references.present();
+    self->priv->source_references.add(reference);
+    if (first) symbol_notify(self, SYMBOL_PROP_SOURCE_REFERENCES);
 }
 
 void sorvane_symbol_remove_source_reference(SorvaneSymbol *self, SorvaneSourceReference *reference) {
@@ -922,9 +921,10 @@ void sorvane_symbol_remove_source_reference(SorvaneSymbol *self, SorvaneSourceRe
     ReferenceHold hold(reference);
     SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
 
-    ValaList *refs = self->priv->source_references;
-    if (refs) vala_collection_remove(reinterpret_cast<ValaCollection *>(refs), reference);
-    if (refs && list_size(refs) == 0) {
+    SourceReferenceList &refs = self->priv->source_references;
+    bool present = refs.present();
+    if (present) refs.remove(reference);
+    if (present && refs.empty()) {
         sorvane_symbol_set_source_references(self, nullptr);
         if (file) sorvane_source_file_remove_symbol_from_codedom(file, self);
     }
@@ -938,7 +938,7 @@ SorvaneSourceReference *sorvane_symbol_lookup_source_reference_filename(SorvaneS
                                                                         const gchar *filename) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(filename != NULL, nullptr);
-    for (SorvaneSourceReference *r : view<SorvaneSourceReference>(self->priv->source_references)) {
+    for (SorvaneSourceReference *r : self->priv->source_references) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(r);
         const char *name = file ? sorvane_source_file_get_filename(file) : nullptr;
         if (name && strcmp(name, filename) == 0) return r;
@@ -950,7 +950,7 @@ SorvaneSourceReference *sorvane_symbol_lookup_source_reference_sourcefile(Sorvan
                                                                           SorvaneSourceFile *source) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SORVANE_RETURN_VAL_IF_FAIL(source != NULL, nullptr);
-    for (SorvaneSourceReference *r : view<SorvaneSourceReference>(self->priv->source_references))
+    for (SorvaneSourceReference *r : self->priv->source_references)
         if (sorvane_source_reference_get_file(r) == source)
             return static_cast<SorvaneSourceReference *>(sorvane_source_reference_ref(r));
     return nullptr;
@@ -1060,8 +1060,8 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
 
     // 1. Leave every file that declares the symbol (and with the last one, the code
     //    DOM's tables).
-    while (int before = list_size(p->source_references)) {
-        SorvaneSourceReference *ref = list_at<SorvaneSourceReference>(p->source_references, 0);
+    while (int before = p->source_references.size()) {
+        SorvaneSourceReference *ref = p->source_references.at(0);
         ReferenceHold hold(ref);
         SorvaneSourceFile *file = sorvane_source_reference_get_file(ref);
         if (file && !sorvane_source_file_get_has_symbols(file)) {
@@ -1071,7 +1071,7 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
                        name.get(), static_cast<void *>(file));
         }
         sorvane_symbol_remove_source_reference(self, ref);
-        if (G_UNLIKELY(list_size(p->source_references) >= before)) {
+        if (G_UNLIKELY(p->source_references.size() >= before)) {
             // Something put the reference back: drop the list so the loop ends.
             SORVANE_FAIL_CHECK("sorvane_symbol_destroy_thyself",
                                "source_references == NULL || size < previous size");

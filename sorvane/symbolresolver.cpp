@@ -461,8 +461,7 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
         if (entry && entry != symbol) return entry;
     }
     // 3. Using directives of the files that declare the symbol.
-    for (SorvaneSourceReference *reference :
-         view<SorvaneSourceReference>(sorvane_symbol_get_source_references(symbol))) {
+    for (SorvaneSourceReference *reference : source_references(symbol)) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
         if (!file || !sorvane_source_file_get_has_using_directives(file)) continue;
         for (SorvaneDataType *directive :
@@ -634,9 +633,8 @@ void report_leftovers(ValaList *unresolved_symbols) {
     sorvane_utils_trace("symbolresolver:68: (symbol resolver): dumping first %d", n);
     for (int i = 0; i < n; i++) {
         SorvaneSymbol *symbol = list_at<SorvaneSymbol>(unresolved_symbols, i);
-        ValaList *references = sorvane_symbol_get_source_references(symbol);
-        SorvaneSourceReference *reference =
-            list_size(references) > 0 ? list_at<SorvaneSourceReference>(references, 0) : nullptr;
+        SourceReferenceList &references = source_references(symbol);
+        SorvaneSourceReference *reference = references.empty() ? nullptr : references.at(0);
         SorvaneSourceFile *file = reference ? sorvane_source_reference_get_file(reference) : nullptr;
         GStr name(sorvane_symbol_get_fully_qualified_name(symbol));
         GStr detail = leftover_detail(symbol);

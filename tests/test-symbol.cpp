@@ -460,6 +460,43 @@ TEST(SymbolSources, DeclaredInTwoFilesLeavesTheModelWithItsLastReference) {
     EXPECT_EQ(gone.get(), nullptr);
 }
 
+// A symbol keeps its first reference without a list until a second one comes or a
+// caller asks for the list; whichever way it is held, callers see the same list.
+TEST(SymbolSources, ListShowsTheReferencesWhenAskedBeforeOrAfterAdding) {
+    SourceReferencePtr r1(sorvane_source_reference_new()), r2(sorvane_source_reference_new()),
+        other(sorvane_source_reference_new());
+    using Refs = std::vector<SorvaneSourceReference *>;
+
+    SymbolPtr asked(sorvane_symbol_new("a", SORVANE_MEMBER_TYPE_FIELD));
+    NotifyCounter notified(asked.get(), "source-references");
+    sorvane_symbol_add_source_reference(asked.get(), r1.get());
+    EXPECT_EQ(notified.count(), 1);
+    EXPECT_TRUE(sorvane_symbol_get_has_source_references(asked.get()));
+    ValaList *list = sorvane_symbol_get_source_references(asked.get());
+    EXPECT_EQ(items<SorvaneSourceReference>(list), Refs{r1.get()});
+    sorvane_symbol_add_source_reference(asked.get(), r2.get());
+    EXPECT_EQ(notified.count(), 1);
+    EXPECT_EQ(sorvane_symbol_get_source_references(asked.get()), list);
+    EXPECT_EQ(items<SorvaneSourceReference>(list), (Refs{r1.get(), r2.get()}));
+
+    SymbolPtr unasked(sorvane_symbol_new("u", SORVANE_MEMBER_TYPE_FIELD));
+    sorvane_symbol_add_source_reference(unasked.get(), r1.get());
+    sorvane_symbol_remove_source_reference(unasked.get(), other.get());  // not there
+    EXPECT_TRUE(sorvane_symbol_get_has_source_references(unasked.get()));
+    sorvane_symbol_add_source_reference(unasked.get(), r2.get());
+    EXPECT_EQ(items<SorvaneSourceReference>(sorvane_symbol_get_source_references(unasked.get())),
+              (Refs{r1.get(), r2.get()}));
+
+    SymbolPtr single(sorvane_symbol_new("s", SORVANE_MEMBER_TYPE_FIELD));
+    sorvane_symbol_add_source_reference(single.get(), r2.get());
+    sorvane_symbol_remove_source_reference(single.get(), r2.get());
+    EXPECT_FALSE(sorvane_symbol_get_has_source_references(single.get()));
+    EXPECT_EQ(sorvane_symbol_get_source_references(single.get()), nullptr);
+    // The symbols hold their own references.
+    EXPECT_EQ(r1->ref_count, 3);
+    EXPECT_EQ(r2->ref_count, 3);
+}
+
 // ---- teardown --------------------------------------------------------------------------------
 
 TEST(SymbolTeardown, DestroyedTargetUnbindsItsReferrers) {

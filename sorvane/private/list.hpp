@@ -112,4 +112,100 @@ inline void list_clear(ValaList *&list) noexcept {
     if (ValaList *l = std::exchange(list, nullptr)) vala_iterable_unref(l);
 }
 
+// A model list whose first element is held inline. Most symbols have one source
+// reference, and a method often one parameter, while a libvala array list costs about
+// 270 bytes of heap for it. The element sits in `one_` until a second arrives or a caller
+// asks for the public list (`list()`); from then on the array list holds them all. Either
+// representation means the same list, so internal readers go through size(), at() and
+// iteration and never make the public one.
+//
+// `Ref`/`Unref` are the element family's reference functions and `Make` makes the owning
+// array list of that family.
+template <typename T, gpointer (*Ref)(gpointer), void (*Unref)(gpointer), ValaList *(*Make)()>
+class SlimList {
+public:
+    SlimList() noexcept = default;
+    SlimList(const SlimList &) = delete;
+    SlimList &operator=(const SlimList &) = delete;
+    ~SlimList() { clear(); }
+
+    // True while there is a list, even an empty one a caller set: the "has" getters.
+    bool present() const noexcept { return one_ || list_; }
+    int size() const noexcept { return list_ ? list_size(list_) : (one_ ? 1 : 0); }
+    bool empty() const noexcept { return size() == 0; }
+    T *at(int index) const noexcept { return list_ ? list_at<T>(list_, index) : one_; }
+    bool contains(const T *item) const noexcept {
+        return list_ ? list_contains(list_, item) : (item && one_ == item);
+    }
+
+    void add(T *item) noexcept {
+        if (list_) {
+            list_add(list_, item);
+        } else if (!one_) {
+            one_ = static_cast<T *>(Ref(item));
+        } else {
+            list_ = Make();
+            list_add(list_, one_);
+            list_add(list_, item);
+            Unref(std::exchange(one_, nullptr));
+        }
+    }
+
+    // Removes the first occurrence of `item`; an array list emptied this way is dropped.
+    // The element may lose its last reference here.
+    bool remove(const T *item) noexcept {
+        if (list_) return list_remove_and_drop_if_empty(list_, item);
+        if (!one_ || one_ != item) return false;
+        Unref(std::exchange(one_, nullptr));
+        return true;
+    }
+
+    // The public list (borrowed), made on first request; null when absent.
+    ValaList *list() noexcept {
+        if (one_) {
+            list_ = Make();
+            list_add(list_, one_);
+            Unref(std::exchange(one_, nullptr));
+        }
+        return list_;
+    }
+
+    // Installs a caller's list (a new reference is taken), or none.
+    void set(ValaList *value) noexcept {
+        if (value) vala_iterable_ref(value);
+        T *one = std::exchange(one_, nullptr);
+        ValaList *old = std::exchange(list_, value);
+        if (one) Unref(one);
+        if (old) vala_iterable_unref(old);
+    }
+
+    void clear() noexcept { set(nullptr); }
+
+    // Index-based iteration that reads the size live, as ListView does: appending while
+    // iterating is safe.
+    class iterator {
+    public:
+        using value_type = T *;
+        using difference_type = std::ptrdiff_t;
+        iterator(const SlimList *l, int i) noexcept : l_(l), i_(i) {}
+        T *operator*() const noexcept { return l_->at(i_); }
+        iterator &operator++() noexcept {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const iterator &) const noexcept { return i_ < l_->size(); }
+        bool operator==(const iterator &o) const noexcept { return !(*this != o); }
+
+    private:
+        const SlimList *l_;
+        int i_;
+    };
+    iterator begin() const noexcept { return iterator(this, 0); }
+    iterator end() const noexcept { return iterator(this, 0); }
+
+private:
+    T *one_ = nullptr;       // owned reference; only while list_ is null
+    ValaList *list_ = nullptr;
+};
+
 } // namespace sorvane

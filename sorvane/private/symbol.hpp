@@ -87,6 +87,14 @@ void symbol_note_keyed(SorvaneSymbol *symbol) noexcept;
 // The installed specifications, filled by the class initialisation.
 extern GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
 
+// Makes the owning list of source references.
+ValaList *new_source_reference_list() noexcept;
+
+// A symbol's source references (owned). Internal readers use this, not the public getter,
+// which makes the array list.
+using SourceReferenceList = SlimList<SorvaneSourceReference, sorvane_source_reference_ref,
+                                     sorvane_source_reference_unref, new_source_reference_list>;
+
 } // namespace sorvane
 
 struct _SorvaneSymbolPrivate {
@@ -94,7 +102,7 @@ struct _SorvaneSymbolPrivate {
     char *name = nullptr;                     // owned copy; null for the root
     SorvaneDataType *return_type = nullptr;   // owned reference
     ValaList *children = nullptr;             // owns its elements
-    ValaList *source_references = nullptr;    // owns its elements
+    sorvane::SourceReferenceList source_references;
     ValaList *parameters = nullptr;           // owns its elements (data types)
     ValaList *local_variables = nullptr;      // owns its elements (data types)
     ValaList *base_types = nullptr;           // owns its elements (data types)
@@ -149,6 +157,11 @@ namespace sorvane {
 inline void symbol_notify(SorvaneSymbol *self, SymbolProp prop) noexcept {
     if (!self->priv->finalizing)
         g_object_notify_by_pspec(&self->parent_instance, symbol_pspecs[prop]);
+}
+
+// The source references of a symbol, for reading inside the library.
+inline SourceReferenceList &source_references(SorvaneSymbol *self) noexcept {
+    return self->priv->source_references;
 }
 
 // True for a symbol whose binding has the static bit.
