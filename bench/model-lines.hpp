@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sorvane/sorvane.h>
 
@@ -51,6 +54,38 @@ inline void describe(SorvaneDataType *t, std::string &out) {
         describe(item<SorvaneDataType>(args, i), out);
         if (i + 1 == size_of(args)) out += ">";
     }
+}
+
+// Per file, each symbol it lists (kind, name, line) and each binding of its data types,
+// sorted: two models that hold and bind alike give the same lines.
+inline std::vector<std::string> file_census(SorvaneCodeDom *dom) {
+    std::vector<std::string> out;
+    ValaList *files = sorvane_code_dom_get_source_files(dom);
+    for (int i = 0; i < size_of(files); ++i) {
+        auto *file = item<SorvaneSourceFile>(files, i);
+        std::string where = sorvane_source_file_get_filename(file);
+        ValaList *symbols = sorvane_source_file_get_symbols(file);
+        for (int j = 0; j < size_of(symbols); ++j) {
+            SorvaneSymbol *s = item<SorvaneSymbol>(symbols, j);
+            if (!s || in_copy(s)) continue;
+            std::string owner = where + " " + std::to_string(int(sorvane_symbol_get_member_type(s))) + " " + fqn(s);
+            out.push_back(owner);
+            auto add = [&](const char *kind, SorvaneDataType *t) {
+                if (!t) return;
+                std::string line = owner + " " + kind + " ";
+                describe(t, line);
+                out.push_back(line);
+            };
+            add("return", sorvane_symbol_get_return_type(s));
+            add("type", sorvane_symbol_get_symbol_type(s));
+            for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
+                                      {"local", sorvane_symbol_get_local_variables(s)},
+                                      {"base", sorvane_symbol_get_base_types(s)}})
+                for (int k = 0; k < size_of(list); ++k) add(kind, item<SorvaneDataType>(list, k));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Resident and peak resident memory of the process, in KiB.

@@ -12,7 +12,10 @@
 // symbol the files list with its kind and every binding of its data types must be the
 // same. Exit status 1 when they differ (the differing lines go to soak-diff.txt).
 //
-//   bench-soak [--project NAME] [--cycles N] [--step S] [--seed N]
+//   bench-soak [--project NAME] [--cycles N] [--step S] [--seed N] [--keep DIR]
+//
+// --keep DIR writes the project with its final texts to DIR/NAME, so that a difference
+// can be looked at again without the soak (SORVANE_CORPUS=DIR for the other benchmarks).
 //
 // The engine's 250 ms pause before the first result of a run is an editor courtesy;
 // here it would only add sleep to every cycle, so the timeouts it asks for fire at once.
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include <glib/gstdio.h>
 #include <sorvane/sorvane.h>
 
 #include "corpus.hpp"
@@ -49,38 +53,6 @@ long rss_kib() {
     long now, peak;
     rss(&now, &peak);
     return now;
-}
-
-// Per file, each symbol it lists (kind, name, line) and each binding of its data types,
-// sorted: two models that hold and bind alike give the same lines.
-std::vector<std::string> census(SorvaneCodeDom *dom) {
-    std::vector<std::string> out;
-    ValaList *files = sorvane_code_dom_get_source_files(dom);
-    for (int i = 0; i < size_of(files); ++i) {
-        auto *file = item<SorvaneSourceFile>(files, i);
-        std::string where = sorvane_source_file_get_filename(file);
-        ValaList *symbols = sorvane_source_file_get_symbols(file);
-        for (int j = 0; j < size_of(symbols); ++j) {
-            SorvaneSymbol *s = item<SorvaneSymbol>(symbols, j);
-            if (!s || in_copy(s)) continue;
-            std::string owner = where + " " + std::to_string(int(sorvane_symbol_get_member_type(s))) + " " + fqn(s);
-            out.push_back(owner);
-            auto add = [&](const char *kind, SorvaneDataType *t) {
-                if (!t) return;
-                std::string line = owner + " " + kind + " ";
-                describe(t, line);
-                out.push_back(line);
-            };
-            add("return", sorvane_symbol_get_return_type(s));
-            add("type", sorvane_symbol_get_symbol_type(s));
-            for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
-                                      {"local", sorvane_symbol_get_local_variables(s)},
-                                      {"base", sorvane_symbol_get_base_types(s)}})
-                for (int k = 0; k < size_of(list); ++k) add(kind, item<SorvaneDataType>(list, k));
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 struct Token {
@@ -123,12 +95,14 @@ int main(int argc, char **argv) {
     std::string project_name = "vala-compiler";
     int cycles = 10000, step = 500;
     unsigned seed = 13;
+    std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         if (flag == "--project") project_name = argv[i + 1];
         else if (flag == "--cycles") cycles = std::atoi(argv[i + 1]);
         else if (flag == "--step") step = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--seed") seed = unsigned(std::atol(argv[i + 1]));
+        else if (flag == "--keep") keep = argv[i + 1];
     }
     g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), ignore_log, nullptr);
     g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
@@ -213,8 +187,21 @@ int main(int argc, char **argv) {
         std::printf(" (%+.1f %%)", 100.0 * double(rss_end - rss_at_1000) / double(rss_at_1000));
     std::printf("\n");
 
+    if (!keep.empty()) {
+        std::string from = corpus::corpus_dir() + "/" + project_name, to = keep + "/" + project_name;
+        for (const std::string &f : project.files) {
+            std::string target = to + f.substr(from.size());
+            gchar *dir = g_path_get_dirname(target.c_str());
+            g_mkdir_with_parents(dir, 0755);
+            g_free(dir);
+            auto it = accepted.find(f);
+            std::string text = it != accepted.end() ? it->second : corpus::read_file(f);
+            g_file_set_contents(target.c_str(), text.data(), gssize(text.size()), nullptr);
+        }
+    }
+
     // The same final texts, given to a fresh engine at once.
-    std::vector<std::string> soaked = census(engine->dom());
+    std::vector<std::string> soaked = file_census(engine->dom());
     delete engine;
     corpus::Engine fresh;
     fresh.set_extended_inference(true);
@@ -227,7 +214,7 @@ int main(int argc, char **argv) {
     fresh.queue_files(plain, false);
     for (const auto &[path, text] : accepted) fresh.queue_buffer(path, text);
     fresh.wait();
-    std::vector<std::string> reference = census(fresh.dom());
+    std::vector<std::string> reference = file_census(fresh.dom());
 
     std::vector<std::string> only_soaked, only_fresh;
     std::set_difference(soaked.begin(), soaked.end(), reference.begin(), reference.end(),
