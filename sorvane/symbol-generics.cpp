@@ -241,6 +241,7 @@ SorvaneSymbol *sorvane_symbol_get_generic_parent(SorvaneSymbol *self) {
 void sorvane_symbol_set_generic_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     if (value || self->priv->rare_) self->priv->rare().generic_parent = value;
+    if (value) self->priv->specialized = true;
     symbol_notify(self, sorvane::SYMBOL_PROP_GENERIC_PARENT);
 }
 

@@ -1147,8 +1147,11 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     //    model still leads through it to connect and disconnect. So do, in a specialized
     //    copy, the data types its members and type parameters share with the data type
     //    the copy was made for (its type arguments, substituted for the type
-    //    parameters): their other holders are still bound through them.
-    const bool in_copy = p->is_generic_type_argument || copy_enclosing(self) != nullptr;
+    //    parameters): their other holders are still bound through them. That holds as
+    //    well for a copy already released from its generic symbol (the base copy of a
+    //    copy whose generic symbol went first).
+    bool in_copy = p->is_generic_type_argument;
+    for (SorvaneSymbol *s = self; s && !in_copy; s = s->priv->parent) in_copy = s->priv->specialized;
     auto unbind_own = [in_copy](SorvaneDataType *type) {
         if (type && in_copy && g_atomic_int_get(&type->ref_count) > 1) return;
         unbind_if_resolved(type);

@@ -452,13 +452,18 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
             if (g_strcmp0(fqn.get(), name) == 0) return argument;
         }
     }
-    // 2. Enclosing types and namespaces, innermost first.
+    // 2. Enclosing types and namespaces, innermost first. A namespace spans files: one
+    //    that has no such symbol yet may get one with a later file, which is nearer than
+    //    what an outer scope holds now. (A type's own members come with its file.)
+    bool passed_namespace = false;
     for (SorvaneSymbol *s = symbol; s && s != root_; s = sorvane_symbol_get_parent(s)) {
-        if (!is_scope_kind(sorvane_symbol_get_member_type(s))) continue;
+        SorvaneMemberType kind = sorvane_symbol_get_member_type(s);
+        if (!is_scope_kind(kind)) continue;
         GStr key(g_strdup_printf("%s.%s", GStr(sorvane_symbol_get_fully_qualified_name(s)).get(),
                                  name));
         SorvaneSymbol *entry = lookup_key(key.get());
-        if (entry && entry != symbol) return entry;
+        if (entry && entry != symbol) return passed_namespace ? late_hit(entry, name) : entry;
+        passed_namespace = passed_namespace || kind == SORVANE_MEMBER_TYPE_NAMESPACE;
     }
     // 3. Using directives of the files that declare the symbol.
     for (SorvaneSourceReference *reference : source_references(symbol)) {

@@ -119,6 +119,9 @@ struct _SorvaneSymbolPrivate {
     // Set while the code DOM keeps the symbol among the referrers bound through a using
     // directive or the GLib fallback (codedom.cpp).
     bool late_bound = false;
+    // Set for good once the symbol is made a specialized copy of a generic symbol: a copy
+    // released from its generic symbol is still a copy when it dies.
+    bool specialized = false;
 
     _SorvaneSymbolPrivate() noexcept = default;
     _SorvaneSymbolPrivate(const _SorvaneSymbolPrivate &) = delete;
