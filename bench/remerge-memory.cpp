@@ -27,6 +27,24 @@ using namespace model_lines;
 
 void ignore_log(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
+// Seconds the engine's traces give for the steps of a re-merge, summed over the edits:
+// the removal of the old version (its teardown included), the merge and the resolver run.
+struct Steps {
+    double remove = 0, merge = 0, resolve = 0;
+    bool counting = false;
+};
+
+void count_steps(const gchar *, GLogLevelFlags, const gchar *message, gpointer data) {
+    auto *steps = static_cast<Steps *>(data);
+    if (!steps->counting || !message) return;
+    const char *done = std::strstr(message, " done ");
+    if (!done) return;
+    double s = std::atof(done + 6);
+    if (std::strncmp(message, "completionengine:423:", 21) == 0) steps->remove += s;
+    else if (std::strncmp(message, "completionengine:435:", 21) == 0) steps->merge += s;
+    else if (std::strncmp(message, "completionengine:452:", 21) == 0) steps->resolve += s;
+}
+
 // The symbols of the tree, and what the files list: every symbol with a reference into a
 // file, specialized copies and their members included (a copy is listed in the files of
 // its generic symbol, not in a parent's children). Copies carry their generic parent.
@@ -110,7 +128,8 @@ int main(int argc, char **argv) {
         else if (flag == "--bindings") bindings_prefix = argv[i + 1];
         else if (flag == "--every-file") every_file = std::string(argv[i + 1]) == "yes";
     }
-    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), ignore_log, nullptr);
+    Steps steps;
+    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), count_steps, &steps);
     g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING |
                                               G_LOG_LEVEL_CRITICAL), ignore_log, nullptr);
 
@@ -144,6 +163,7 @@ int main(int argc, char **argv) {
     report(0);
     dump(".before");
     double start = corpus::now_ms();
+    steps.counting = true;
     if (every_file) {
         // Every source of the project merged once more from a buffer, one after the other,
         // as a user opening and saving each file would.
@@ -163,7 +183,9 @@ int main(int argc, char **argv) {
         if (n % step == 0 || n == edits) report(n);
     }
     dump(".after");
-    std::printf("%d edits of %s: %.1f ms per edit\n", edits, every_file ? "every file" : file.c_str(),
-                (corpus::now_ms() - start) / std::max(1, edits));
+    const int n = std::max(1, edits);
+    std::printf("%d edits of %s: %.1f ms per edit (removal %.1f, merge %.1f, resolve %.1f)\n",
+                edits, every_file ? "every file" : file.c_str(), (corpus::now_ms() - start) / n,
+                steps.remove * 1000 / n, steps.merge * 1000 / n, steps.resolve * 1000 / n);
     return 0;
 }

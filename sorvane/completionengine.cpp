@@ -32,6 +32,7 @@
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/ref.hpp"
+#include "private/sourcefile.hpp"
 
 
 using namespace sorvane;
@@ -928,6 +929,11 @@ void remove_source(SorvaneCompletionEngine *self, const gchar *source_path) noex
     g_signal_emit(self, signals[SIGNAL_FILE_REMOVED], 0, self, source_path);
     sorvane_utils_trace("completionengine:226: engine %s: removing source %s done %g", self->id,
                         source_path, seconds(timer));
+    // Its symbols die with the last reference. Specialized copies that lose their last
+    // referrer with them sit at the end of the long lists of other files (a generic
+    // binding's): those lists are closed up once, not moved on every removal.
+    BulkRemovalScope removals;
+    source.reset();
 }
 } // namespace
 

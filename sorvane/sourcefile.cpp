@@ -37,6 +37,10 @@ struct _SorvaneSourceFilePrivate {
     // of the list, far from where their generic symbol dies).
     bool bulk = false;
     std::vector<std::pair<SorvaneSymbol *, int>> places;
+    // Set while the file itself is destroyed: its own list is emptied from the front
+    // then, one symbol at a time, and must never turn into holes (or be held by a
+    // removal scope past the file's end).
+    bool finalizing = false;
 };
 
 namespace {
@@ -147,7 +151,7 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
     SorvaneSourceFilePrivate *p = self->priv;
     ValaList *list = p->symbols;
     if (!list) return;
-    if (!p->bulk && scope_files) {
+    if (!p->bulk && scope_files && !p->finalizing) {
         source_file_begin_bulk_removal(self);
         scope_files->push_back(static_cast<SorvaneSourceFile *>(sorvane_source_file_ref(self)));
     }
@@ -218,6 +222,7 @@ namespace {
 
 void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
+    p->finalizing = true;
     sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
     while (int before = list_size(p->symbols)) {
         Ref<SorvaneSymbol> symbol = retain(list_at<SorvaneSymbol>(p->symbols, 0));
