@@ -101,7 +101,7 @@ bool lists_kind(SorvaneMemberType type) noexcept {
 void print_local_variables(SorvaneAstDumperPrivate *priv, SorvaneSymbol *symbol) noexcept {
     inc_pad(priv);
     g_print("%slocal variables\n", priv->pad.get());
-    for (SorvaneDataType *variable : view<SorvaneDataType>(sorvane_symbol_get_local_variables(symbol))) {
+    for (SorvaneDataType *variable : symbol_local_variables(symbol)) {
         GStr description = plain(GStr(sorvane_data_type_get_description(variable)));
         SorvaneSourceReference *sr = sorvane_data_type_get_source_reference(variable);
         g_print("%s   %s     - [(%d - %d) %s]\n", priv->pad.get(), description.get(),
@@ -116,10 +116,10 @@ void print_symbol(SorvaneAstDumper *self, SorvaneSymbol *symbol) noexcept {
     g_print("%s\n", line.get());
 }
 
-void dump_symbols(SorvaneAstDumper *self, ValaList *symbols, const char *filter) noexcept {
+void dump_symbols(SorvaneAstDumper *self, const SymbolList &symbols, const char *filter) noexcept {
     SorvaneAstDumperPrivate *priv = self->priv;
     inc_pad(priv);
-    for (SorvaneSymbol *borrowed : view<SorvaneSymbol>(symbols)) {
+    for (SorvaneSymbol *borrowed : symbols) {
         // Held while printing: the host's print handler runs in between.
         Ref<SorvaneSymbol> symbol = retain(borrowed);
         if (filter && *filter) {
@@ -130,7 +130,7 @@ void dump_symbols(SorvaneAstDumper *self, ValaList *symbols, const char *filter)
         if (sorvane_symbol_get_has_local_variables(symbol.get()))
             print_local_variables(priv, symbol.get());
         if (sorvane_symbol_get_has_children(symbol.get()))
-            dump_symbols(self, sorvane_symbol_get_children(symbol.get()), nullptr);
+            dump_symbols(self, symbol_children(symbol.get()), nullptr);
     }
     dec_pad(priv);
 }
@@ -178,7 +178,7 @@ gchar *sorvane_ast_dumper_create_symbol_dump_info(SorvaneAstDumper *self, Sorvan
     if (sorvane_symbol_get_has_source_references(s)) {
         g_string_append(line, "   - [");
         for (SorvaneSourceReference *sr :
-             source_references(s))
+             symbol_source_references(s))
             g_string_append_printf(line, "(%d - %d) %s, ",
                                    sorvane_source_reference_get_first_line(sr),
                                    sorvane_source_reference_get_last_line(sr), filename_of(sr));
@@ -208,7 +208,7 @@ void sorvane_ast_dumper_dump(SorvaneAstDumper *self, SorvaneCodeDom *ast,
     GTimer *timer = g_timer_new();
     SorvaneSymbol *root = sorvane_code_dom_get_root(ast);
     if (root && sorvane_symbol_get_has_children(root)) {
-        dump_symbols(self, sorvane_symbol_get_children(root), filter_symbol);
+        dump_symbols(self, symbol_children(root), filter_symbol);
         g_print("Dump done. Symbols %d, Types examinated %d of which unresolved %d\n\n",
                 priv->symbols, priv->types, priv->unresolved_types);
     } else {

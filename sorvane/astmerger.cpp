@@ -17,6 +17,7 @@
 #include "private/list.hpp"
 #include "private/reaper.hpp"
 #include "private/ref.hpp"
+#include "private/symbol.hpp"
 
 using namespace sorvane;
 using namespace sorvane::merger;
@@ -501,7 +502,7 @@ int genie_indent_spaces(const char *text, gsize length) noexcept {
 // of the same name for the namespace.
 Ref<SorvaneSymbol> find_namespace(SorvaneSymbol *parent, const char *name) noexcept {
     if (!parent || !name) return nullptr;
-    for (auto *child : view<SorvaneSymbol>(sorvane_symbol_get_children(parent)))
+    for (auto *child : symbol_children(parent))
         if (sorvane_symbol_get_member_type(child) == SORVANE_MEMBER_TYPE_NAMESPACE &&
             g_strcmp0(sorvane_symbol_get_name(child), name) == 0)
             return Ref<SorvaneSymbol>::retain(child);

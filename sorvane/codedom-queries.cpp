@@ -128,8 +128,8 @@ struct Visible {
     // copy of its data type. The copy is bound the way the resolver binds, with a link,
     // so that the type's teardown unbinds it and a list kept past the next merge holds
     // no pointer to a destroyed symbol.
-    void append_variables(ValaList *variables, SorvaneMemberType member_type) const noexcept {
-        for (SorvaneDataType *variable : view<SorvaneDataType>(variables)) {
+    void append_variables(const DataTypeList &variables, SorvaneMemberType member_type) const noexcept {
+        for (SorvaneDataType *variable : variables) {
             SorvaneSymbol *target = sorvane_data_type_get_symbol(variable);
             if (!target) continue;
             const char *variable_name = sorvane_data_type_get_name(variable);
@@ -149,19 +149,18 @@ struct Visible {
 
     void append(SorvaneSymbol *symbol, unsigned access) noexcept {
         if (access & SORVANE_SYMBOL_ACCESSIBILITY_PRIVATE) {
-            append_variables(sorvane_symbol_get_local_variables(symbol),
-                             SORVANE_MEMBER_TYPE_LOCAL_VARIABLE);
-            append_variables(sorvane_symbol_get_parameters(symbol), SORVANE_MEMBER_TYPE_PARAMETER);
+            append_variables(symbol_local_variables(symbol), SORVANE_MEMBER_TYPE_LOCAL_VARIABLE);
+            append_variables(symbol_parameters(symbol), SORVANE_MEMBER_TYPE_PARAMETER);
         }
         GStr own = fqn(symbol);
-        for (SorvaneSymbol *child : view<SorvaneSymbol>(sorvane_symbol_get_children(symbol))) {
+        for (SorvaneSymbol *child : symbol_children(symbol)) {
             if ((sorvane_symbol_get_access(child) & access) == 0) continue;
             if (g_strcmp0(fqn(child).get(), own.get()) == 0) continue;
             if (!wanted(sorvane_symbol_get_name(child))) continue;
             list_add(results, child);
         }
         bases.push_back(symbol);
-        for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(symbol))) {
+        for (SorvaneDataType *base : symbol_base_types(symbol)) {
             SorvaneSymbol *b = sorvane_data_type_get_symbol(base);
             if (!b) continue;
             bool cycle = false;
@@ -187,7 +186,7 @@ Ref<SorvaneSymbol> lookup_symbol(const char *qualified_name, SorvaneSymbol *pare
         if (dot) *dot = '\0';
         if (!has_children(parent)) return nullptr;
         SorvaneSymbol *found = nullptr;
-        for (SorvaneSymbol *child : view<SorvaneSymbol>(sorvane_symbol_get_children(parent))) {
+        for (SorvaneSymbol *child : symbol_children(parent)) {
             if (matches(sorvane_symbol_get_name(child), head, mode) &&
                 accessible(child, access, binding)) {
                 found = child;
@@ -210,7 +209,7 @@ Ref<SorvaneSymbol> lookup_name_in_base_types(const char *name, SorvaneSymbol *sy
                                              std::vector<SorvaneSymbol *> &seen) noexcept {
     seen.push_back(symbol);
     std::vector<SorvaneSymbol *> bases;
-    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(symbol))) {
+    for (SorvaneDataType *base : symbol_base_types(symbol)) {
         SorvaneSymbol *b = sorvane_data_type_get_symbol(base);
         if (!b) continue;
         if (g_strcmp0(sorvane_symbol_get_name(b), name) == 0 && accessible(b, access, binding))
@@ -247,7 +246,7 @@ Ref<SorvaneSymbol> lookup_name_with_symbol(SorvaneCodeDom *self, const char *nam
         Ref<SorvaneSymbol> t = lookup_this_symbol(symbol);
         if (!t) return nullptr;
         // Only a class is a base; the interfaces a class implements are not.
-        for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(t.get()))) {
+        for (SorvaneDataType *base : symbol_base_types(t.get())) {
             SorvaneSymbol *b = sorvane_data_type_get_symbol(base);
             if (b && sorvane_symbol_get_member_type(b) == SORVANE_MEMBER_TYPE_CLASS) return retain(b);
         }
@@ -256,9 +255,8 @@ Ref<SorvaneSymbol> lookup_name_with_symbol(SorvaneCodeDom *self, const char *nam
 
     // 1. Variables in scope, innermost first.
     for (SorvaneSymbol *s = symbol; s; s = parent_of(s)) {
-        for (ValaList *variables :
-             {sorvane_symbol_get_local_variables(s), sorvane_symbol_get_parameters(s)}) {
-            for (SorvaneDataType *variable : view<SorvaneDataType>(variables)) {
+        for (const DataTypeList *variables : {&symbol_local_variables(s), &symbol_parameters(s)}) {
+            for (SorvaneDataType *variable : *variables) {
                 SorvaneSymbol *target = sorvane_data_type_get_symbol(variable);
                 if (target && matches(sorvane_data_type_get_name(variable), name, compare_mode) &&
                     accessible(target, ANY_ACCESS, ANY_BINDING))
@@ -268,7 +266,7 @@ Ref<SorvaneSymbol> lookup_name_with_symbol(SorvaneCodeDom *self, const char *nam
     }
     // 2. Members of the enclosing scopes.
     for (SorvaneSymbol *s = parent_of(symbol); s; s = parent_of(s)) {
-        for (SorvaneSymbol *child : view<SorvaneSymbol>(sorvane_symbol_get_children(s))) {
+        for (SorvaneSymbol *child : symbol_children(s)) {
             if (child != symbol && matches(sorvane_symbol_get_name(child), name, compare_mode) &&
                 accessible(child, ANY_ACCESS, ANY_BINDING))
                 return retain(child);
@@ -376,7 +374,7 @@ SorvaneQueryResult *answer_for_name_and_path(SorvaneCodeDom *self, SorvaneLookup
 // ---- outline of a file ---------------------------------------------------------------------
 
 bool declared_in(SorvaneSymbol *symbol, const char *path) noexcept {
-    for (SorvaneSourceReference *r : source_references(symbol)) {
+    for (SorvaneSourceReference *r : symbol_source_references(symbol)) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(r);
         if (file && g_strcmp0(sorvane_source_file_get_filename(file), path) == 0) return true;
     }
@@ -387,7 +385,7 @@ void get_child_symbols_for_path(SorvaneQueryResult *result, SorvaneQueryOptions 
                                 const char *path, SorvaneResultItem *parent_item) noexcept {
     SorvaneSymbol *parent = sorvane_result_item_get_symbol(parent_item);
     if (!has_children(parent)) return;
-    for (SorvaneSymbol *child : view<SorvaneSymbol>(sorvane_symbol_get_children(parent))) {
+    for (SorvaneSymbol *child : symbol_children(parent)) {
         if (!declared_in(child, path) || !sorvane_symbol_check_options(child, options)) continue;
         Ref<SorvaneResultItem> item =
             adopt(sorvane_query_result_new_result_item(result, parent_item, child));
@@ -466,7 +464,7 @@ ValaList *sorvane_code_dom_lookup_visible_symbols_from_symbol(
 
     // The namespaces opened by the files that declare the symbol, each once.
     std::vector<std::string> imported;
-    for (SorvaneSourceReference *reference : source_references(symbol)) {
+    for (SorvaneSourceReference *reference : symbol_source_references(symbol)) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
         if (!file || !sorvane_source_file_get_has_using_directives(file)) continue;
         sorvane_utils_trace("codedom:465: import symbol from symbol %s, file: %s", fqn(symbol).get(),

@@ -426,10 +426,9 @@ void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexce
     memo.wake(symbol);
     note_types_changed(memo, sorvane_symbol_get_return_type(symbol));
     note_types_changed(memo, sorvane_symbol_get_symbol_type(symbol));
-    for (ValaList *list : {sorvane_symbol_get_parameters(symbol),
-                           sorvane_symbol_get_local_variables(symbol),
-                           sorvane_symbol_get_base_types(symbol)})
-        for (SorvaneDataType *type : view<SorvaneDataType>(list)) note_types_changed(memo, type);
+    for (const DataTypeList *list : {&symbol_parameters(symbol), &symbol_local_variables(symbol),
+                                     &symbol_base_types(symbol)})
+        for (SorvaneDataType *type : *list) note_types_changed(memo, type);
     if (self->unresolved_symbols && !listed(self).count(symbol)) add_unresolved(self, symbol);
 }
 
@@ -554,7 +553,7 @@ void sorvane_code_dom_remove_source(SorvaneCodeDom *self, SorvaneSourceFile *sou
     }
     // Symbols of several files stay; the tree is trimmed when the file is destroyed.
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(sorvane_source_file_get_symbols(source)))
-        if (source_references(symbol).size() == 1)
+        if (symbol_source_references(symbol).size() == 1)
             sorvane_source_file_remove_symbol_from_codedom(source, symbol);
     // The list keeps existing when this empties it.
     vala_collection_remove(reinterpret_cast<ValaCollection *>(self->priv->source_files), source);

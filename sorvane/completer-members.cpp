@@ -12,6 +12,7 @@
 
 #include "private/completer.hpp"
 #include "private/list.hpp"
+#include "private/symbol.hpp"
 
 namespace sorvane::completer {
 
@@ -65,25 +66,25 @@ bool prefix_matches(const char *name, std::string_view prefix) noexcept {
 
 
 SorvaneSymbol *child_named(SorvaneSymbol *scope, const char *name) noexcept {
-    for (SorvaneSymbol *child : view<SorvaneSymbol>(sorvane_symbol_get_children(scope)))
+    for (SorvaneSymbol *child : symbol_children(scope))
         if (g_strcmp0(name_of(child), name) == 0 && !is_code_node(child)) return child;
     return nullptr;
 }
 
 // The base types of a type. A specialized copy (List<string> of List<G>) that carries
 // none of its own inherits through its generic type's.
-ValaList *bases_of(SorvaneSymbol *type) noexcept {
-    ValaList *own = sorvane_symbol_get_base_types(type);
+const DataTypeList &bases_of(SorvaneSymbol *type) noexcept {
+    const DataTypeList &own = symbol_base_types(type);
     if (own) return own;
     SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(type);
-    return generic ? sorvane_symbol_get_base_types(generic) : nullptr;
+    return generic ? symbol_base_types(generic) : own;
 }
 
 // A member of `type` or of its base types, nearest first.
 SorvaneSymbol *member_named(SorvaneSymbol *type, const char *name, int depth = 0) noexcept {
     if (!type || depth > kMaxBaseDepth) return nullptr;
     if (SorvaneSymbol *own = child_named(type, name)) return own;
-    for (SorvaneDataType *base : view<SorvaneDataType>(bases_of(type)))
+    for (SorvaneDataType *base : bases_of(type))
         if (SorvaneSymbol *found = member_named(sorvane_data_type_get_symbol(base), name, depth + 1))
             if ((sorvane_symbol_get_access(found) & NOT_PRIVATE) != 0) return found;
     return nullptr;
@@ -104,12 +105,12 @@ SorvaneSymbol *this_type(SorvaneSymbol *at) noexcept {
 // The base class `base` names (an interface is no base).
 SorvaneSymbol *base_type(SorvaneSymbol *type) noexcept {
     if (!type) return nullptr;
-    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type))) {
+    for (SorvaneDataType *base : symbol_base_types(type)) {
         SorvaneSymbol *b = sorvane_data_type_get_symbol(base);
         if (b && kind_of(b) == SORVANE_MEMBER_TYPE_CLASS) return b;
     }
     // A struct's base is a struct.
-    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+    for (SorvaneDataType *base : symbol_base_types(type))
         if (SorvaneSymbol *b = sorvane_data_type_get_symbol(base)) return b;
     return nullptr;
 }
@@ -125,7 +126,7 @@ bool within(SorvaneSymbol *inner, SorvaneSymbol *outer) noexcept {
 bool derives_from(SorvaneSymbol *type, SorvaneSymbol *base, int depth = 0) noexcept {
     if (!type || depth > kMaxBaseDepth) return false;
     if (type == base) return true;
-    for (SorvaneDataType *b : view<SorvaneDataType>(sorvane_symbol_get_base_types(type)))
+    for (SorvaneDataType *b : symbol_base_types(type))
         if (derives_from(sorvane_data_type_get_symbol(b), base, depth + 1)) return true;
     return false;
 }
@@ -202,13 +203,13 @@ struct Found {
 Found lookup_name(const Query &q, const char *name) noexcept {
     Found f;
     for (SorvaneSymbol *s = q.at; s; s = parent_of(s)) {
-        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_local_variables(s)))
+        for (SorvaneDataType *v : symbol_local_variables(s))
             if (g_strcmp0(sorvane_data_type_get_name(v), name) == 0) {
                 f.variable = v;
                 f.group = GROUP_LOCAL;
                 return f;
             }
-        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_parameters(s)))
+        for (SorvaneDataType *v : symbol_parameters(s))
             if (g_strcmp0(sorvane_data_type_get_name(v), name) == 0) {
                 f.variable = v;
                 f.variable_kind = SORVANE_MEMBER_TYPE_PARAMETER;
@@ -224,7 +225,7 @@ Found lookup_name(const Query &q, const char *name) noexcept {
             return f;
         }
         if (type) {
-            for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(s)))
+            for (SorvaneDataType *base : symbol_base_types(s))
                 if (SorvaneSymbol *m = member_named(sorvane_data_type_get_symbol(base), name))
                     if ((sorvane_symbol_get_access(m) & NOT_PRIVATE) != 0) {
                         f.symbol = m;
@@ -368,7 +369,7 @@ struct Gatherer {
     // The members of `type` a value (or, with `type_name`, the type's name) offers.
     void members(SorvaneSymbol *type, bool type_name, unsigned access, int group, int depth) {
         if (!type || depth > kMaxBaseDepth) return;
-        for (SorvaneSymbol *m : view<SorvaneSymbol>(sorvane_symbol_get_children(type))) {
+        for (SorvaneSymbol *m : symbol_children(type)) {
             if (is_code_node(m)) continue;
             SorvaneMemberType k = kind_of(m);
             if (k == SORVANE_MEMBER_TYPE_CONSTRUCTOR || k == SORVANE_MEMBER_TYPE_DESTRUCTOR)
@@ -402,13 +403,13 @@ struct Gatherer {
             }
             add_symbol(m, group);
         }
-        for (SorvaneDataType *base : view<SorvaneDataType>(bases_of(type)))
+        for (SorvaneDataType *base : bases_of(type))
             members(sorvane_data_type_get_symbol(base), type_name, access & NOT_PRIVATE,
                     GROUP_INHERITED, depth + 1);
     }
 
     void namespace_members(SorvaneSymbol *ns, unsigned access) {
-        for (SorvaneSymbol *m : view<SorvaneSymbol>(sorvane_symbol_get_children(ns))) {
+        for (SorvaneSymbol *m : symbol_children(ns)) {
             if (is_code_node(m)) continue;
             if ((sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
             add_symbol(m, GROUP_NAMESPACE);
@@ -470,15 +471,15 @@ void gather_members(const Query &q, const CursorContext &cursor,
 void gather_scope(const Query &q, std::vector<Candidate> &out) noexcept {
     Gatherer g{q, out};
     for (SorvaneSymbol *s = q.at; s; s = parent_of(s)) {
-        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_local_variables(s)))
+        for (SorvaneDataType *v : symbol_local_variables(s))
             if (!declared_after(q, v)) g.add_variable(v, SORVANE_MEMBER_TYPE_LOCAL_VARIABLE);
-        for (SorvaneDataType *v : view<SorvaneDataType>(sorvane_symbol_get_parameters(s)))
+        for (SorvaneDataType *v : symbol_parameters(s))
             g.add_variable(v, SORVANE_MEMBER_TYPE_PARAMETER);
     }
     for (SorvaneSymbol *s = q.at; s; s = parent_of(s)) {
         SorvaneMemberType k = kind_of(s);
         if (is_type(k)) {
-            for (SorvaneSymbol *m : view<SorvaneSymbol>(sorvane_symbol_get_children(s))) {
+            for (SorvaneSymbol *m : symbol_children(s)) {
                 if (is_code_node(m)) continue;
                 SorvaneMemberType mk = kind_of(m);
                 if (mk == SORVANE_MEMBER_TYPE_CREATION_METHOD ||
@@ -487,10 +488,10 @@ void gather_scope(const Query &q, std::vector<Candidate> &out) noexcept {
                 if ((sorvane_symbol_get_access(m) & q.access) == 0) continue;
                 g.add_symbol(m, GROUP_MEMBER);
             }
-            for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(s)))
+            for (SorvaneDataType *base : symbol_base_types(s))
                 g.members(sorvane_data_type_get_symbol(base), false, NOT_PRIVATE, GROUP_INHERITED, 1);
             // Static members and nested types of the bases are in scope as well.
-            for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(s)))
+            for (SorvaneDataType *base : symbol_base_types(s))
                 g.members(sorvane_data_type_get_symbol(base), true, NOT_PRIVATE, GROUP_INHERITED, 1);
         } else if (k == SORVANE_MEMBER_TYPE_NAMESPACE || sorvane_symbol_get_is_root(s)) {
             g.namespace_members(s, ANY_ACCESS);

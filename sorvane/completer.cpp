@@ -86,7 +86,7 @@ Ref<SorvaneSymbol> symbol_at(SorvaneSourceFile *file, int line, int column) noex
         if (!symbol) continue;  // a hole left while a whole tree is dropped
         SorvaneSourceReference *reference = nullptr;
         for (SorvaneSourceReference *r :
-             source_references(symbol))
+             symbol_source_references(symbol))
             if (sorvane_source_reference_get_file(r) == file) {
                 reference = r;
                 break;

@@ -111,7 +111,7 @@ void get_property(GObject *object, guint prop_id, GValue *value, GParamSpec *psp
 void locate(SorvaneCompletionCandidatePrivate *p, FileNames &files) noexcept {
     SorvaneSourceReference *where = nullptr;
     if (p->symbol) {
-        SourceReferenceList &references = source_references(p->symbol.get());
+        SourceReferenceList &references = symbol_source_references(p->symbol.get());
         if (!references.empty()) where = references.at(0);
     } else if (p->data_type) {
         where = sorvane_data_type_get_source_reference(p->data_type.get());

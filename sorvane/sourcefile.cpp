@@ -72,7 +72,7 @@ void replace_list(ValaList *&field, ValaList *value) noexcept {
 // Asked for every symbol added to a file, so the references are only looked at, not
 // held.
 bool has_reference_into(SorvaneSymbol *symbol, SorvaneSourceFile *file) noexcept {
-    for (SorvaneSourceReference *r : source_references(symbol))
+    for (SorvaneSourceReference *r : symbol_source_references(symbol))
         if (sorvane_source_reference_get_file(r) == file) return true;
     return false;
 }

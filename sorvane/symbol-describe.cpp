@@ -74,7 +74,7 @@ void append_type(GString *out, SorvaneDataType *type) noexcept {
 // Descriptions of a list of data types joined by `separator`. Joining (rather than
 // cutting a trailing separator) keeps a present but empty list from eating into the
 // text before it.
-void append_types(GString *out, ValaList *types, const char *separator) noexcept {
+void append_types(GString *out, const DataTypeList &types, const char *separator) noexcept {
     bool first = true;
     for (SorvaneDataType *type : view<SorvaneDataType>(types)) {
         if (!first) g_string_append(out, separator);

@@ -115,11 +115,11 @@ void adopt_binding(SorvaneSymbol *holder, SorvaneDataType *copied, SorvaneDataTy
                       sorvane::list_at<SorvaneDataType>(original_args, i), bound);
 }
 
-void adopt_list_bindings(SorvaneSymbol *holder, ValaList *copied, ValaList *original,
+void adopt_list_bindings(SorvaneSymbol *holder, const sorvane::DataTypeList &copied,
+                         const sorvane::DataTypeList &original,
                          std::vector<SorvaneDataType *> *bound) noexcept {
-    for (int i = 0; i < list_size(copied) && i < list_size(original); i++)
-        adopt_binding(holder, sorvane::list_at<SorvaneDataType>(copied, i),
-                      sorvane::list_at<SorvaneDataType>(original, i), bound);
+    for (int i = 0; i < copied.size() && i < original.size(); i++)
+        adopt_binding(holder, copied.at(i), original.at(i), bound);
 }
 
 } // namespace
@@ -128,12 +128,12 @@ void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *or
                                           std::vector<SorvaneDataType *> *bound) noexcept {
     SORVANE_RETURN_IF_FAIL(copy != NULL);
     SORVANE_RETURN_IF_FAIL(original != NULL);
-    ValaList *copied = copy->priv->children;
-    ValaList *originals = original->priv->children;
-    if (list_size(copied) != list_size(originals)) return;
-    for (int i = 0; i < list_size(copied); i++) {
-        auto *c = sorvane::list_at<SorvaneSymbol>(copied, i);
-        auto *o = sorvane::list_at<SorvaneSymbol>(originals, i);
+    const sorvane::SymbolList &copied = copy->priv->children;
+    const sorvane::SymbolList &originals = original->priv->children;
+    if (copied.size() != originals.size()) return;
+    for (int i = 0; i < copied.size(); i++) {
+        auto *c = copied.at(i);
+        auto *o = originals.at(i);
         // Statement bodies hold nothing a member of the copy is completed with.
         if (g_strcmp0(c->priv->name, o->priv->name) != 0 || !c->priv->name || c->priv->name[0] == '!')
             continue;
@@ -334,13 +334,13 @@ SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
             list_in_file(file, copy);
     }
     using AddFn = void (*)(SorvaneSymbol *, SorvaneDataType *);
-    const std::pair<ValaList *, AddFn> members[] = {
-        {priv->parameters, sorvane_symbol_add_parameter},
-        {priv->local_variables, sorvane_symbol_add_local_variable},
-        {priv->base_types, sorvane_symbol_add_base_type},
+    const std::pair<const sorvane::DataTypeList *, AddFn> members[] = {
+        {&priv->parameters, sorvane_symbol_add_parameter},
+        {&priv->local_variables, sorvane_symbol_add_local_variable},
+        {&priv->base_types, sorvane_symbol_add_base_type},
     };
     for (const auto &[list, add] : members) {
-        for (SorvaneDataType *type : view<SorvaneDataType>(list)) {
+        for (SorvaneDataType *type : *list) {
             SorvaneDataType *type_copy = sorvane_data_type_copy(type);
             add(copy, type_copy);
             sorvane_data_type_unref(type_copy);

@@ -83,7 +83,7 @@ SorvaneDataType *new_ref(SorvaneDataType *type) noexcept {
 }
 
 // The first data type of `list` whose variable name matches.
-SorvaneDataType *find_variable(ValaList *list, SorvaneCompareMode mode,
+SorvaneDataType *find_variable(const sorvane::DataTypeList &list, SorvaneCompareMode mode,
                                const char *name) noexcept {
     for (SorvaneDataType *type : view<SorvaneDataType>(list))
         if (compare_symbol_names(type->priv->name, name, mode)) return type;
@@ -129,12 +129,12 @@ SorvaneDataType *lookup_member_type(SorvaneSymbol *self, SorvaneCompareMode mode
     walk.push({self, 0});
     while (!walk.empty()) {
         Frame &frame = walk.back();
-        ValaList *bases = frame.symbol->priv->base_types;
-        if (frame.next_base >= list_size(bases)) {
+        const sorvane::DataTypeList &bases = frame.symbol->priv->base_types;
+        if (frame.next_base >= bases.size()) {
             walk.pop();
             continue;
         }
-        auto *base = sorvane::list_at<SorvaneDataType>(bases, frame.next_base++);
+        auto *base = bases.at(frame.next_base++);
         SorvaneSymbol *base_symbol = base->priv->symbol;
         if (!base_symbol || contains(searched, base_symbol)) continue;
         searched.push(base_symbol);

@@ -68,14 +68,14 @@ void _SorvaneSymbolPrivate::release() noexcept {
         if (SorvaneDataType *t = std::exchange(rare_->symbol_type, nullptr))
             sorvane_data_type_unref(t);
     }
-    list_clear(children);
+    children.clear();
     if (rare_) list_clear(rare_->specialized_symbols);
     g_free(std::exchange(name, nullptr));
     if (SorvaneDataType *t = std::exchange(return_type, nullptr)) sorvane_data_type_unref(t);
     source_references.clear();
-    list_clear(parameters);
-    list_clear(local_variables);
-    list_clear(base_types);
+    parameters.clear();
+    local_variables.clear();
+    base_types.clear();
     delete std::exchange(rare_, nullptr);
     parent = nullptr;
 }
@@ -195,8 +195,8 @@ bool bound_to(SorvaneSymbol *self, SorvaneSymbol *target) noexcept {
     SorvaneSymbolPrivate *p = self->priv;
     if (type_bound_to(p->return_type, target) || type_bound_to(p->symbol_type(), target))
         return true;
-    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
-        for (SorvaneDataType *type : view<SorvaneDataType>(list))
+    for (DataTypeList *list : {&p->parameters, &p->local_variables, &p->base_types})
+        for (SorvaneDataType *type : *list)
             if (type_bound_to(type, target)) return true;
     return false;
 }
@@ -232,22 +232,23 @@ void unbind_if_resolved(SorvaneDataType *type) noexcept {
 }
 
 // The data-type list family: parameters, local variables and base types.
-void data_type_list_add(SorvaneSymbol *self, ValaList *(*get)(SorvaneSymbol *),
-                        void (*set)(SorvaneSymbol *, ValaList *), SorvaneDataType *item) noexcept {
-    if (!get(self)) {
-        ValaList *list = new_data_type_list();
-        set(self, list);
-        vala_iterable_unref(list);
-    }
-    list_add(get(self), item);
+// The first addition makes the list (one notification of `prop`); the removal that
+// empties it drops it (another).
+void data_type_list_add(SorvaneSymbol *self, DataTypeList &list, SymbolProp prop,
+                        SorvaneDataType *item) noexcept {
+    bool first = !list.present();
+    list.add(item);
+    if (first) symbol_notify(self, prop);
 }
 
-void data_type_list_remove(SorvaneSymbol *self, ValaList *(*get)(SorvaneSymbol *),
-                           void (*set)(SorvaneSymbol *, ValaList *), SorvaneDataType *item) noexcept {
-    ValaList *list = get(self);
-    if (!list) return;
-    vala_collection_remove(reinterpret_cast<ValaCollection *>(list), item);
-    if (list_size(list) == 0) set(self, nullptr);
+void data_type_list_remove(SorvaneSymbol *self, DataTypeList &list, SymbolProp prop,
+                           SorvaneDataType *item) noexcept {
+    if (!list.present()) return;
+    list.remove(item);
+    if (list.empty()) {
+        list.clear();
+        symbol_notify(self, prop);
+    }
 }
 
 // Releases a list of symbols detached from a dying symbol. A symbol that only the list
@@ -255,14 +256,14 @@ void data_type_list_remove(SorvaneSymbol *self, ValaList *(*get)(SorvaneSymbol *
 // teardown computes its full name and leaves the code DOM's table correctly); one that
 // somebody else keeps alive is out of the model from now on, and loses the back
 // pointer that would otherwise point into freed memory.
-void release_detached(SorvaneSymbol *self, ValaList *list, bool copies) noexcept {
-    if (!list) return;
+// `owned` holds one reference per listing; a symbol listed twice is released once.
+void release_detached(SorvaneSymbol *self, std::vector<SorvaneSymbol *> owned, bool copies) noexcept {
     std::vector<SorvaneSymbol *> held;
+    std::vector<SorvaneSymbol *> extra;
     std::unordered_set<SorvaneSymbol *> seen;
-    held.reserve(list_size(list));
-    for (SorvaneSymbol *s : view<SorvaneSymbol>(list))
-        if (seen.insert(s).second) held.push_back(static_cast<SorvaneSymbol *>(g_object_ref(s)));
-    vala_iterable_unref(list);
+    held.reserve(owned.size());
+    for (SorvaneSymbol *s : owned) (seen.insert(s).second ? held : extra).push_back(s);
+    for (SorvaneSymbol *s : extra) g_object_unref(s);
     for (SorvaneSymbol *s : held) {
         if (g_atomic_int_get(&G_OBJECT(s)->ref_count) > 1) {
             if (copies) {
@@ -681,12 +682,12 @@ void sorvane_symbol_set_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
 
 ValaList *sorvane_symbol_get_children(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    return self->priv->children;
+    return self->priv->children.list();
 }
 
 gboolean sorvane_symbol_get_has_children(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
-    return list_size(self->priv->children) > 0;
+    return !self->priv->children.empty();
 }
 
 static bool has_static_part(SorvaneSymbol *s) noexcept {
@@ -709,7 +710,7 @@ void sorvane_symbol_add_child(SorvaneSymbol *self, SorvaneSymbol *child) {
         SORVANE_FAIL_CHECK("sorvane_symbol_add_child", "child is not an ancestor of self");
         return;
     }
-    list_add_lazily(self->priv->children, child, new_symbol_list);
+    self->priv->children.add(child);
     sorvane_symbol_set_parent(child, self);
     if (has_static_part(child))
         sorvane_symbol_set_static_child_count(self, self->static_child_count + 1);
@@ -721,10 +722,9 @@ void sorvane_symbol_remove_child(SorvaneSymbol *self, SorvaneSymbol *child) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(child != NULL);
     SymbolHold hold(child);
-    if (self->priv->children)
-        vala_collection_remove(reinterpret_cast<ValaCollection *>(self->priv->children), child);
+    self->priv->children.remove(child);
     if (child->priv->parent == self) sorvane_symbol_set_parent(child, nullptr);
-    if (self->priv->children && list_size(self->priv->children) == 0) list_clear(self->priv->children);
+    if (self->priv->children.empty()) self->priv->children.clear();
     if (self->static_child_count > 0 && has_static_part(child))
         sorvane_symbol_set_static_child_count(self, self->static_child_count - 1);
     if (self->creation_method_child_count > 0 && has_creation_method_part(child))
@@ -793,88 +793,87 @@ SorvaneDataType *sorvane_symbol_get_symbol_type(SorvaneSymbol *self) {
 
 ValaList *sorvane_symbol_get_parameters(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    return self->priv->parameters;
+    return self->priv->parameters.list();
 }
 
 gboolean sorvane_symbol_get_has_parameters(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
-    return self->priv->parameters != nullptr;
+    return self->priv->parameters.present();
 }
 
 void sorvane_symbol_set_parameters(SorvaneSymbol *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
-    replace_list(self->priv->parameters, value);
+    self->priv->parameters.set(value);
     symbol_notify(self, SYMBOL_PROP_PARAMETERS);
 }
 
 void sorvane_symbol_add_parameter(SorvaneSymbol *self, SorvaneDataType *par) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(par != NULL);
-    data_type_list_add(self, sorvane_symbol_get_parameters, sorvane_symbol_set_parameters, par);
+    data_type_list_add(self, self->priv->parameters, SYMBOL_PROP_PARAMETERS, par);
 }
 
 void sorvane_symbol_remove_parameter(SorvaneSymbol *self, SorvaneDataType *par) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(par != NULL);
-    data_type_list_remove(self, sorvane_symbol_get_parameters, sorvane_symbol_set_parameters, par);
+    data_type_list_remove(self, self->priv->parameters, SYMBOL_PROP_PARAMETERS, par);
 }
 
 ValaList *sorvane_symbol_get_local_variables(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    return self->priv->local_variables;
+    return self->priv->local_variables.list();
 }
 
 gboolean sorvane_symbol_get_has_local_variables(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
-    return self->priv->local_variables != nullptr;
+    return self->priv->local_variables.present();
 }
 
 void sorvane_symbol_set_local_variables(SorvaneSymbol *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
-    replace_list(self->priv->local_variables, value);
+    self->priv->local_variables.set(value);
     symbol_notify(self, SYMBOL_PROP_LOCAL_VARIABLES);
 }
 
 void sorvane_symbol_add_local_variable(SorvaneSymbol *self, SorvaneDataType *variable) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(variable != NULL);
-    data_type_list_add(self, sorvane_symbol_get_local_variables, sorvane_symbol_set_local_variables,
-                       variable);
+    data_type_list_add(self, self->priv->local_variables, SYMBOL_PROP_LOCAL_VARIABLES, variable);
 }
 
 void sorvane_symbol_remove_local_variable(SorvaneSymbol *self, SorvaneDataType *variable) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(variable != NULL);
-    data_type_list_remove(self, sorvane_symbol_get_local_variables,
-                          sorvane_symbol_set_local_variables, variable);
+    data_type_list_remove(self, self->priv->local_variables, SYMBOL_PROP_LOCAL_VARIABLES,
+                          variable);
 }
 
 ValaList *sorvane_symbol_get_base_types(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    return self->priv->base_types;
+    return self->priv->base_types.list();
 }
 
 gboolean sorvane_symbol_get_has_base_types(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
-    return self->priv->base_types != nullptr;
+    return self->priv->base_types.present();
 }
 
 void sorvane_symbol_set_base_types(SorvaneSymbol *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
-    replace_list(self->priv->base_types, value);
+    self->priv->base_types.set(value);
     symbol_notify(self, SYMBOL_PROP_BASE_TYPES);
 }
 
 void sorvane_symbol_add_base_type(SorvaneSymbol *self, SorvaneDataType *type) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(type != NULL);
-    data_type_list_add(self, sorvane_symbol_get_base_types, sorvane_symbol_set_base_types, type);
+    data_type_list_add(self, self->priv->base_types, SYMBOL_PROP_BASE_TYPES, type);
 }
 
 void sorvane_symbol_remove_base_type(SorvaneSymbol *self, SorvaneDataType *type) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(type != NULL);
-    data_type_list_remove(self, sorvane_symbol_get_base_types, sorvane_symbol_set_base_types, type);
+    data_type_list_remove(self, self->priv->base_types, SYMBOL_PROP_BASE_TYPES, type);
 }
 
 // ---- source references -------------------------------------------------------------------
@@ -1007,8 +1006,8 @@ void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self, SorvaneSymb
     SORVANE_RETURN_IF_FAIL(target != NULL);
     SorvaneSymbolPrivate *p = self->priv;
     unbind_from(p->return_type, target);
-    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
-        for (SorvaneDataType *type : view<SorvaneDataType>(list)) unbind_from(type, target);
+    for (DataTypeList *list : {&p->parameters, &p->local_variables, &p->base_types})
+        for (SorvaneDataType *type : *list) unbind_from(type, target);
     unbind_from(p->symbol_type(), target);
 }
 
@@ -1028,8 +1027,8 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept 
     };
     std::vector<SorvaneSymbol *> released;
     bool hit = unbind_matching(p->return_type, written_with, &released);
-    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
-        for (SorvaneDataType *type : view<SorvaneDataType>(list))
+    for (DataTypeList *list : {&p->parameters, &p->local_variables, &p->base_types})
+        for (SorvaneDataType *type : *list)
             hit = unbind_matching(type, written_with, &released) || hit;
     std::sort(released.begin(), released.end());
     released.erase(std::unique(released.begin(), released.end()), released.end());
@@ -1094,8 +1093,8 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
             released.clear();
             SorvaneSymbolPrivate *rp = r->priv;
             bool unbound = unbind_from(rp->return_type, self, &released);
-            for (ValaList *list : {rp->parameters, rp->local_variables, rp->base_types})
-                for (SorvaneDataType *type : view<SorvaneDataType>(list))
+            for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
+                for (SorvaneDataType *type : *list)
                     unbound = unbind_from(type, self, &released) || unbound;
             unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
             list_remove_and_drop_if_empty(r->resolve_targets, self);
@@ -1157,18 +1156,26 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
         unbind_if_resolved(type);
     };
     unbind_own(p->return_type);
-    for (ValaList *list : {p->parameters, p->local_variables, p->base_types})
-        for (SorvaneDataType *type : view<SorvaneDataType>(list)) unbind_own(type);
+    for (DataTypeList *list : {&p->parameters, &p->local_variables, &p->base_types})
+        for (SorvaneDataType *type : *list) unbind_own(type);
     SorvaneDataType *own_type = p->symbol_type();
     SorvaneUtilsSymbolsPredefinedSymbols *predefined = sorvane_utils_symbols__predefined;
     if (!(predefined && own_type == predefined->signal_type)) unbind_if_resolved(own_type);
 
     // 6. Children: detached first, so that a child finalised now finds no list here.
-    release_detached(self, std::exchange(p->children, nullptr), false);
+    std::vector<SorvaneSymbol *> detached;
+    p->children.take(detached);
+    release_detached(self, std::move(detached), false);
 
     // 7. Specialized copies, the same way.
     if (p->rare_)
-        release_detached(self, std::exchange(p->rare_->specialized_symbols, nullptr), true);
+        if (ValaList *copies = std::exchange(p->rare_->specialized_symbols, nullptr)) {
+            detached.clear();
+            for (SorvaneSymbol *s : view<SorvaneSymbol>(copies))
+                detached.push_back(static_cast<SorvaneSymbol *>(g_object_ref(s)));
+            vala_iterable_unref(copies);
+            release_detached(self, std::move(detached), true);
+        }
 
     // 8. Leave the generic symbol this one was copied from.
     if (SorvaneSymbol *generic = p->generic_parent())
@@ -1178,7 +1185,7 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     // 9. Leave the parent.
     if (SorvaneSymbol *parent = p->parent) {
         if (!p->is_generic_type_argument) {
-            if (parent->priv->children) sorvane_symbol_remove_child(parent, self);
+            if (parent->priv->children.present()) sorvane_symbol_remove_child(parent, self);
         } else if (parent->priv->generic_type_arguments()) {
             sorvane_symbol_remove_generic_type_argument(parent, self);
         }

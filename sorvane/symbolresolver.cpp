@@ -203,10 +203,10 @@ private:
     }
     static void note_unbound_arguments(SorvaneSymbol *symbol, std::vector<std::string> &names) {
         note_unbound_arguments(sorvane_symbol_get_return_type(symbol), names, false);
-        for (ValaList *list : {sorvane_symbol_get_parameters(symbol),
-                               sorvane_symbol_get_local_variables(symbol),
-                               sorvane_symbol_get_base_types(symbol)})
-            for (SorvaneDataType *type : view<SorvaneDataType>(list))
+        for (const DataTypeList *list : {&symbol_parameters(symbol),
+                                         &symbol_local_variables(symbol),
+                                         &symbol_base_types(symbol)})
+            for (SorvaneDataType *type : *list)
                 note_unbound_arguments(type, names, false);
     }
     SorvaneSymbol *late_hit(SorvaneSymbol *entry, const char *name) {
@@ -244,13 +244,13 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     std::vector<std::string> *outer_late = std::exchange(late_, &late);
 
     bool all = true;
-    for (SorvaneDataType *type : view<SorvaneDataType>(sorvane_symbol_get_base_types(symbol)))
+    for (SorvaneDataType *type : symbol_base_types(symbol))
         bind(symbol, type, &all);
     if (SorvaneDataType *type = sorvane_symbol_get_return_type(symbol)) bind(symbol, type, &all);
-    for (SorvaneDataType *type : view<SorvaneDataType>(sorvane_symbol_get_parameters(symbol)))
+    for (SorvaneDataType *type : symbol_parameters(symbol))
         bind(symbol, type, &all);
     for (SorvaneDataType *type :
-         view<SorvaneDataType>(sorvane_symbol_get_local_variables(symbol)))
+         symbol_local_variables(symbol))
         bind_local_variable(symbol, type, &all);
 
     // A nearer symbol of such a name may be merged later; the code DOM keeps the symbol
@@ -466,7 +466,7 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
         passed_namespace = passed_namespace || kind == SORVANE_MEMBER_TYPE_NAMESPACE;
     }
     // 3. Using directives of the files that declare the symbol.
-    for (SorvaneSourceReference *reference : source_references(symbol)) {
+    for (SorvaneSourceReference *reference : symbol_source_references(symbol)) {
         SorvaneSourceFile *file = sorvane_source_reference_get_file(reference);
         if (!file || !sorvane_source_file_get_has_using_directives(file)) continue;
         for (SorvaneDataType *directive :
@@ -524,7 +524,7 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
     // visited those too (a file merged in the same run may hold them).
     copies_.emplace_back(copy, Ref<SorvaneSymbol>::retain(symbol));
 
-    for (SorvaneDataType *base : view<SorvaneDataType>(sorvane_symbol_get_base_types(copy.get()))) {
+    for (SorvaneDataType *base : symbol_base_types(copy.get())) {
         if (unresolved(base)) continue;
         SorvaneSymbol *target = sorvane_data_type_get_symbol(base);
         if (!target || !sorvane_symbol_get_has_generic_type_arguments(target)) continue;
@@ -618,15 +618,15 @@ GStr leftover_detail(SorvaneSymbol *symbol) {
     if (own && unresolved(own))
         return GStr(g_strdup_printf("symbol_type: %s", sorvane_data_type_get_type_name(own)));
     struct {
-        ValaList *list;
+        const DataTypeList *list;
         const char *format;
     } lists[] = {
-        {sorvane_symbol_get_parameters(symbol), "parameter: %s"},
-        {sorvane_symbol_get_local_variables(symbol), "variable: %s"},
-        {sorvane_symbol_get_base_types(symbol), "base_type: %s"},
+        {&symbol_parameters(symbol), "parameter: %s"},
+        {&symbol_local_variables(symbol), "variable: %s"},
+        {&symbol_base_types(symbol), "base_type: %s"},
     };
     for (const auto &entry : lists)
-        for (SorvaneDataType *type : view<SorvaneDataType>(entry.list))
+        for (SorvaneDataType *type : *entry.list)
             if (unresolved(type))
                 return GStr(g_strdup_printf(entry.format, sorvane_data_type_get_type_name(type)));
     return nullptr;
@@ -638,7 +638,7 @@ void report_leftovers(ValaList *unresolved_symbols) {
     sorvane_utils_trace("symbolresolver:68: (symbol resolver): dumping first %d", n);
     for (int i = 0; i < n; i++) {
         SorvaneSymbol *symbol = list_at<SorvaneSymbol>(unresolved_symbols, i);
-        SourceReferenceList &references = source_references(symbol);
+        SourceReferenceList &references = symbol_source_references(symbol);
         SorvaneSourceReference *reference = references.empty() ? nullptr : references.at(0);
         SorvaneSourceFile *file = reference ? sorvane_source_reference_get_file(reference) : nullptr;
         GStr name(sorvane_symbol_get_fully_qualified_name(symbol));

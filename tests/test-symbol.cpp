@@ -402,6 +402,65 @@ TEST(SymbolMembers, DataTypeListsAreCreatedOnceAndDroppedWhenEmptied) {
     EXPECT_TRUE(sorvane_symbol_get_has_local_variables(s.get()));
 }
 
+// The member lists are kept compact until a caller asks for them: whatever the number of
+// elements and whenever the list is asked for, it holds them in order, keeps being the
+// list handed out, and is dropped when emptied.
+TEST(SymbolMembers, ListsReadTheSameWhenAskedForAtAnyPoint) {
+    for (int n = 1; n <= 5; ++n) {
+        for (int ask_after = 0; ask_after <= n; ++ask_after) {
+            SCOPED_TRACE(testing::Message() << n << " elements, asked after " << ask_after);
+            SymbolPtr s(sorvane_symbol_new("f", SORVANE_MEMBER_TYPE_METHOD));
+            NotifyCounter notified(s.get(), "parameters");
+            std::vector<SorvaneDataType *> added;
+            std::vector<SymbolPtr> children;
+            std::vector<SorvaneSymbol *> child_order;
+            ValaList *asked = nullptr, *asked_children = nullptr;
+            for (int i = 0; i <= n; ++i) {
+                if (i == ask_after) {
+                    asked = sorvane_symbol_get_parameters(s.get());
+                    asked_children = sorvane_symbol_get_children(s.get());
+                }
+                if (i == n) break;
+                added.push_back(add_parameter(s.get(), "int", ("p" + std::to_string(i)).c_str()));
+                children.emplace_back(sorvane_symbol_new(("c" + std::to_string(i)).c_str(),
+                                                         SORVANE_MEMBER_TYPE_FIELD));
+                sorvane_symbol_add_child(s.get(), children.back().get());
+                child_order.push_back(children.back().get());
+            }
+            EXPECT_EQ(notified.count(), 1);
+            ValaList *list = sorvane_symbol_get_parameters(s.get());
+            EXPECT_EQ(items<SorvaneDataType>(list), added);
+            EXPECT_EQ(items<SorvaneSymbol>(sorvane_symbol_get_children(s.get())), child_order);
+            if (asked) EXPECT_EQ(asked, list);
+            if (asked_children) EXPECT_EQ(asked_children, sorvane_symbol_get_children(s.get()));
+
+            // Out of the middle first, then the rest from the front.
+            DataTypePtr middle(sorvane_data_type_ref(added[n / 2]));
+            sorvane_symbol_remove_parameter(s.get(), middle.get());
+            sorvane_symbol_remove_child(s.get(), child_order[n / 2]);
+            added.erase(added.begin() + n / 2);
+            child_order.erase(child_order.begin() + n / 2);
+            EXPECT_EQ(middle->ref_count, 1);
+            EXPECT_EQ(items<SorvaneDataType>(sorvane_symbol_get_parameters(s.get())), added);
+            EXPECT_EQ(items<SorvaneSymbol>(sorvane_symbol_get_children(s.get())), child_order);
+            while (!added.empty()) {
+                sorvane_symbol_remove_parameter(s.get(), added.front());
+                sorvane_symbol_remove_child(s.get(), child_order.front());
+                added.erase(added.begin());
+                child_order.erase(child_order.begin());
+            }
+            EXPECT_FALSE(sorvane_symbol_get_has_parameters(s.get()));
+            EXPECT_FALSE(sorvane_symbol_get_has_children(s.get()));
+            EXPECT_EQ(sorvane_symbol_get_parameters(s.get()), nullptr);
+            EXPECT_EQ(notified.count(), 2);
+            for (const SymbolPtr &c : children) {
+                EXPECT_EQ(sorvane_symbol_get_parent(c.get()), nullptr);
+                EXPECT_EQ(G_OBJECT(c.get())->ref_count, 1u);
+            }
+        }
+    }
+}
+
 TEST(SymbolMembers, SameBaseTypeTwiceIsListedTwice) {
     SymbolPtr s(sorvane_symbol_new("K", SORVANE_MEMBER_TYPE_CLASS));
     DataTypePtr base = make_type("Object");

@@ -8,7 +8,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <glib-object.h>
 #include "sorvane.h"
@@ -112,15 +116,16 @@ inline void list_clear(ValaList *&list) noexcept {
     if (ValaList *l = std::exchange(list, nullptr)) vala_iterable_unref(l);
 }
 
-// A model list whose first element is held inline. Most symbols have one source
-// reference, and a method often one parameter, while a libvala array list costs about
-// 270 bytes of heap for it. The element sits in `one_` until a second arrives or a caller
-// asks for the public list (`list()`); from then on the array list holds them all. Either
-// representation means the same list, so internal readers go through size(), at() and
-// iteration and never make the public one.
+// A model list kept small until somebody asks for it as a libvala list. Nearly every
+// symbol has one source reference, a method often one or two parameters, and a block a
+// local or two, while a libvala array list costs about 270 bytes of heap even for one
+// element. So a SlimList is one word: empty, one element held in place, a small array of
+// its own, or the array list it became when a caller asked for the public list (`list()`)
+// or set one. All four mean the same list; the library's own readers go through size(),
+// at() and iteration and never make the public one.
 //
-// `Ref`/`Unref` are the element family's reference functions and `Make` makes the owning
-// array list of that family.
+// `Ref`/`Unref` are the element family's reference functions (the list owns its
+// elements) and `Make` makes the owning array list of that family.
 template <typename T, gpointer (*Ref)(gpointer), void (*Unref)(gpointer), ValaList *(*Make)()>
 class SlimList {
 public:
@@ -130,53 +135,119 @@ public:
     ~SlimList() { clear(); }
 
     // True while there is a list, even an empty one a caller set: the "has" getters.
-    bool present() const noexcept { return one_ || list_; }
-    int size() const noexcept { return list_ ? list_size(list_) : (one_ ? 1 : 0); }
-    bool empty() const noexcept { return size() == 0; }
-    T *at(int index) const noexcept { return list_ ? list_at<T>(list_, index) : one_; }
-    bool contains(const T *item) const noexcept {
-        return list_ ? list_contains(list_, item) : (item && one_ == item);
+    bool present() const noexcept { return bits_ != 0; }
+    explicit operator bool() const noexcept { return present(); }
+    int size() const noexcept {
+        switch (tag()) {
+        case ONE: return bits_ ? 1 : 0;
+        case ARRAY: return array()->size;
+        default: return list_size(vala_list());
+        }
     }
+    bool empty() const noexcept { return size() == 0; }
+    T *at(int index) const noexcept {
+        switch (tag()) {
+        case ONE: return reinterpret_cast<T *>(bits_);
+        case ARRAY: return items(array())[index];
+        default: return list_at<T>(vala_list(), index);
+        }
+    }
+    int index_of(const T *item) const noexcept {
+        for (int i = 0, n = size(); i < n; ++i)
+            if (at(i) == item) return i;
+        return -1;
+    }
+    bool contains(const T *item) const noexcept { return index_of(item) >= 0; }
 
     void add(T *item) noexcept {
-        if (list_) {
-            list_add(list_, item);
-        } else if (!one_) {
-            one_ = static_cast<T *>(Ref(item));
-        } else {
-            list_ = Make();
-            list_add(list_, one_);
-            list_add(list_, item);
-            Unref(std::exchange(one_, nullptr));
+        if (!bits_) {
+            bits_ = reinterpret_cast<std::uintptr_t>(Ref(item));
+            return;
+        }
+        switch (tag()) {
+        case ONE: {
+            Array *a = new_array(2);
+            items(a)[0] = reinterpret_cast<T *>(bits_);
+            items(a)[1] = static_cast<T *>(Ref(item));
+            a->size = 2;
+            bits_ = reinterpret_cast<std::uintptr_t>(a) | ARRAY;
+            break;
+        }
+        case ARRAY: {
+            Array *a = array();
+            if (a->size == a->capacity) {
+                a = static_cast<Array *>(
+                    g_realloc(a, sizeof(Array) + sizeof(T *) * std::size_t(a->capacity) * 2));
+                a->capacity *= 2;
+                bits_ = reinterpret_cast<std::uintptr_t>(a) | ARRAY;
+            }
+            items(a)[a->size++] = static_cast<T *>(Ref(item));
+            break;
+        }
+        default: list_add(vala_list(), item);
         }
     }
 
-    // Removes the first occurrence of `item`; an array list emptied this way is dropped.
-    // The element may lose its last reference here.
+    // Removes the first occurrence of `item`; a list emptied this way becomes absent. The
+    // element may lose its last reference here, after the list is consistent again.
     bool remove(const T *item) noexcept {
-        if (list_) return list_remove_and_drop_if_empty(list_, item);
-        if (!one_ || one_ != item) return false;
-        Unref(std::exchange(one_, nullptr));
+        if (tag() == LIST) {
+            ValaList *l = vala_list();
+            bool removed = list_remove_and_drop_if_empty(l, item);
+            bits_ = l ? reinterpret_cast<std::uintptr_t>(l) | LIST : 0;
+            return removed;
+        }
+        int i = index_of(item);
+        if (i < 0) return false;
+        T *gone = at(i);
+        if (tag() == ONE) {
+            bits_ = 0;
+        } else {
+            Array *a = array();
+            std::memmove(items(a) + i, items(a) + i + 1, sizeof(T *) * std::size_t(a->size - i - 1));
+            if (--a->size == 0) {
+                g_free(a);
+                bits_ = 0;
+            }
+        }
+        Unref(gone);
         return true;
+    }
+
+    // Hands every element over to `out` (with the list's references) and leaves the list
+    // absent.
+    void take(std::vector<T *> &out) noexcept {
+        int n = size();
+        out.reserve(out.size() + std::size_t(n));
+        if (tag() == LIST) {
+            ValaList *l = vala_list();
+            for (int i = 0; i < n; ++i) out.push_back(static_cast<T *>(Ref(list_at<T>(l, i))));
+            bits_ = 0;
+            vala_iterable_unref(l);
+            return;
+        }
+        for (int i = 0; i < n; ++i) out.push_back(at(i));
+        if (tag() == ARRAY) g_free(array());
+        bits_ = 0;
     }
 
     // The public list (borrowed), made on first request; null when absent.
     ValaList *list() noexcept {
-        if (one_) {
-            list_ = Make();
-            list_add(list_, one_);
-            Unref(std::exchange(one_, nullptr));
-        }
-        return list_;
+        if (!bits_ || tag() == LIST) return vala_list();
+        ValaList *l = Make();
+        int n = size();
+        for (int i = 0; i < n; ++i) list_add(l, at(i));
+        std::uintptr_t old = std::exchange(bits_, reinterpret_cast<std::uintptr_t>(l) | LIST);
+        release(old);
+        return l;
     }
 
     // Installs a caller's list (a new reference is taken), or none.
     void set(ValaList *value) noexcept {
         if (value) vala_iterable_ref(value);
-        T *one = std::exchange(one_, nullptr);
-        ValaList *old = std::exchange(list_, value);
-        if (one) Unref(one);
-        if (old) vala_iterable_unref(old);
+        std::uintptr_t old =
+            std::exchange(bits_, value ? reinterpret_cast<std::uintptr_t>(value) | LIST : 0);
+        release(old);
     }
 
     void clear() noexcept { set(nullptr); }
@@ -204,8 +275,56 @@ public:
     iterator end() const noexcept { return iterator(this, 0); }
 
 private:
-    T *one_ = nullptr;       // owned reference; only while list_ is null
-    ValaList *list_ = nullptr;
+    // The low bits of `bits_` say what it holds (elements and lists are at least 8-byte
+    // aligned): ONE is an element (or nothing when zero), ARRAY an Array, LIST a ValaList.
+    enum Tag : std::uintptr_t { ONE = 0, ARRAY = 1, LIST = 2, TAGS = 3 };
+    struct Array {
+        int size;
+        int capacity;
+        // followed by `capacity` element pointers
+    };
+    static T **items(Array *a) noexcept { return reinterpret_cast<T **>(a + 1); }
+    static Array *new_array(int capacity) noexcept {
+        auto *a = static_cast<Array *>(g_malloc(sizeof(Array) + sizeof(T *) * std::size_t(capacity)));
+        a->size = 0;
+        a->capacity = capacity;
+        return a;
+    }
+    static_assert(sizeof(Array) % alignof(T *) == 0);
+
+    std::uintptr_t tag() const noexcept { return bits_ & TAGS; }
+    Array *array() const noexcept { return reinterpret_cast<Array *>(bits_ & ~std::uintptr_t(TAGS)); }
+    ValaList *vala_list() const noexcept {
+        return tag() == LIST ? reinterpret_cast<ValaList *>(bits_ & ~std::uintptr_t(TAGS)) : nullptr;
+    }
+    // Lets go of a representation that is no longer installed.
+    static void release(std::uintptr_t bits) noexcept {
+        if (!bits) return;
+        void *p = reinterpret_cast<void *>(bits & ~std::uintptr_t(TAGS));
+        switch (bits & TAGS) {
+        case ONE: Unref(p); break;
+        case ARRAY: {
+            auto *a = static_cast<Array *>(p);
+            for (int i = 0; i < a->size; ++i) Unref(items(a)[i]);
+            g_free(a);
+            break;
+        }
+        default: vala_iterable_unref(static_cast<ValaList *>(p));
+        }
+    }
+
+    std::uintptr_t bits_ = 0;
 };
+
+// The list readers above, for a SlimList too.
+template <typename T, typename U, gpointer (*R)(gpointer), void (*D)(gpointer), ValaList *(*M)()>
+const SlimList<U, R, D, M> &view(const SlimList<U, R, D, M> &list) noexcept {
+    static_assert(std::is_same_v<T, U>);
+    return list;
+}
+template <typename U, gpointer (*R)(gpointer), void (*D)(gpointer), ValaList *(*M)()>
+int list_size(const SlimList<U, R, D, M> &list) noexcept {
+    return list.size();
+}
 
 } // namespace sorvane

@@ -87,11 +87,17 @@ void symbol_note_keyed(SorvaneSymbol *symbol) noexcept;
 // The installed specifications, filled by the class initialisation.
 extern GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
 
-// Makes the owning list of source references.
+// The owning array lists of each element family (children, type parameters, copies; data
+// types; source references).
+ValaList *new_symbol_list() noexcept;
+ValaList *new_data_type_list() noexcept;
 ValaList *new_source_reference_list() noexcept;
 
-// A symbol's source references (owned). Internal readers use this, not the public getter,
-// which makes the array list.
+// A symbol's own lists. The library reads them through these, never through the public
+// getters, which turn them into array lists for good.
+using SymbolList = SlimList<SorvaneSymbol, g_object_ref, g_object_unref, new_symbol_list>;
+using DataTypeList =
+    SlimList<SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref, new_data_type_list>;
 using SourceReferenceList = SlimList<SorvaneSourceReference, sorvane_source_reference_ref,
                                      sorvane_source_reference_unref, new_source_reference_list>;
 
@@ -101,11 +107,11 @@ struct _SorvaneSymbolPrivate {
     SorvaneSymbol *parent = nullptr;          // not owned
     char *name = nullptr;                     // owned copy; null for the root
     SorvaneDataType *return_type = nullptr;   // owned reference
-    ValaList *children = nullptr;             // owns its elements
+    sorvane::SymbolList children;
     sorvane::SourceReferenceList source_references;
-    ValaList *parameters = nullptr;           // owns its elements (data types)
-    ValaList *local_variables = nullptr;      // owns its elements (data types)
-    ValaList *base_types = nullptr;           // owns its elements (data types)
+    sorvane::DataTypeList parameters;
+    sorvane::DataTypeList local_variables;
+    sorvane::DataTypeList base_types;
     sorvane::SymbolRare *rare_ = nullptr;     // owned; see above
     std::uint8_t member_type = SORVANE_MEMBER_TYPE_NONE;
     std::uint8_t access = SORVANE_SYMBOL_ACCESSIBILITY_INTERNAL;
@@ -162,20 +168,25 @@ inline void symbol_notify(SorvaneSymbol *self, SymbolProp prop) noexcept {
         g_object_notify_by_pspec(&self->parent_instance, symbol_pspecs[prop]);
 }
 
-// The source references of a symbol, for reading inside the library.
-inline SourceReferenceList &source_references(SorvaneSymbol *self) noexcept {
+// A symbol's lists, for reading inside the library.
+inline SymbolList &symbol_children(SorvaneSymbol *self) noexcept { return self->priv->children; }
+inline SourceReferenceList &symbol_source_references(SorvaneSymbol *self) noexcept {
     return self->priv->source_references;
+}
+inline DataTypeList &symbol_parameters(SorvaneSymbol *self) noexcept {
+    return self->priv->parameters;
+}
+inline DataTypeList &symbol_local_variables(SorvaneSymbol *self) noexcept {
+    return self->priv->local_variables;
+}
+inline DataTypeList &symbol_base_types(SorvaneSymbol *self) noexcept {
+    return self->priv->base_types;
 }
 
 // True for a symbol whose binding has the static bit.
 inline bool symbol_is_static(const SorvaneSymbol *self) noexcept {
     return (self->binding & SORVANE_MEMBER_BINDING_STATIC) != 0;
 }
-
-// Element functions of the owning symbol lists (children, type parameters, copies).
-ValaList *new_symbol_list() noexcept;
-// Element functions of the owning data-type lists (parameters, variables, base types).
-ValaList *new_data_type_list() noexcept;
 
 } // namespace sorvane
 
