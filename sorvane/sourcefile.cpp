@@ -32,10 +32,15 @@ struct _SorvaneSourceFilePrivate {
     // The merged version's text (see source_file_set_text).
     GStr text;
     // See source_file_begin_bulk_removal: while set, a removal from `symbols` leaves a
-    // null hole. `places` holds (symbol, index) for every listing, sorted, so that a
-    // removal finds its slot without a scan (copies made by the resolver sit at the end
-    // of the list, far from where their generic symbol dies).
+    // null hole. The first few removals find their slot with a plain scan; past those,
+    // `places` holds (symbol, index) for every listing, sorted, so that a removal finds
+    // its slot without a scan (copies made by the resolver sit at the end of the list,
+    // far from where their generic symbol dies). Most bulk removals are a challenge
+    // releasing a copy or two from the long list of a binding file, where sorting the
+    // whole list would cost more than the scans it saves.
     bool bulk = false;
+    bool indexed = false;
+    int scanned = 0;
     std::vector<std::pair<SorvaneSymbol *, int>> places;
     // Set while the file itself is destroyed: its own list is emptied from the front
     // then, one symbol at a time, and must never turn into holes (or be held by a
@@ -147,6 +152,11 @@ sorvane::BulkRemovalScope::~BulkRemovalScope() {
     delete files;
 }
 
+namespace {
+// Removals in one bulk removal that scan for their slot before the file's list is indexed.
+constexpr int kBulkScans = 32;
+} // namespace
+
 void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     ValaList *list = p->symbols;
@@ -170,7 +180,27 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
         return;
     }
     gpointer *slots = slots_of(list);
+    const int size = list_size(list);
+    if (!p->indexed && p->scanned < kBulkScans) {
+        // Holes are null, so the first slot still holding the symbol is its first
+        // listing, as the index would find it.
+        ++p->scanned;
+        for (int i = 0; i < size; ++i) {
+            if (slots[i] == symbol) {
+                slots[i] = nullptr;
+                return;
+            }
+        }
+        return;
+    }
     auto &places = p->places;
+    if (!p->indexed) {
+        p->indexed = true;
+        places.reserve(size);
+        for (int i = 0; i < size; ++i)
+            if (slots[i]) places.emplace_back(static_cast<SorvaneSymbol *>(slots[i]), i);
+        std::sort(places.begin(), places.end());
+    }
     auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(symbol, -1));
     for (; it != places.end() && it->first == symbol; ++it) {
         if (it->second >= 0 && slots[it->second] == symbol) {
@@ -179,9 +209,9 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
             return;
         }
     }
-    // Listed after the removal began: nothing does that, but a slot is never left
+    // Listed after the index was built: nothing does that, but a slot is never left
     // pointing at a dead symbol.
-    for (int i = list_size(list) - 1; i >= 0; --i) {
+    for (int i = size - 1; i >= 0; --i) {
         if (slots[i] == symbol) {
             slots[i] = nullptr;
             return;
@@ -192,19 +222,16 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
 void sorvane::source_file_begin_bulk_removal(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     p->bulk = true;
+    p->indexed = false;
+    p->scanned = 0;
     p->places.clear();
-    ValaList *list = p->symbols;
-    const int size = list_size(list);
-    p->places.reserve(size);
-    gpointer *slots = list ? slots_of(list) : nullptr;
-    for (int i = 0; i < size; ++i) p->places.emplace_back(static_cast<SorvaneSymbol *>(slots[i]), i);
-    std::sort(p->places.begin(), p->places.end());
 }
 
 void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     if (!p->bulk) return;
     p->bulk = false;
+    p->indexed = false;
     std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->places);
     ValaList *list = p->symbols;
     if (!list) return;

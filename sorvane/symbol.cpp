@@ -970,8 +970,10 @@ gboolean sorvane_symbol_get_has_resolved_targets(SorvaneSymbol *self) {
 // True when `item` is in `list`, searching from the end: a link being added again is
 // usually the one added last, and the referrer lists of common types are long.
 static bool contains_from_end(ValaList *list, gpointer item) noexcept {
+    if (!list) return false;
+    gpointer *slots = reinterpret_cast<ValaArrayList *>(list)->_items;
     for (int i = list_size(list) - 1; i >= 0; --i)
-        if (list_at<void>(list, i) == item) return true;
+        if (slots[i] == item) return true;
     return false;
 }
 
@@ -984,7 +986,7 @@ void sorvane_symbol_add_resolved_target(SorvaneSymbol *self, SorvaneSymbol *reso
     }
     // Links come in pairs, so the referrer's short list of targets tells whether the
     // pair exists; the target's long list of referrers is searched only to confirm.
-    if (!list_contains(resolve_target->resolve_targets, self)) {
+    if (!identity_contains(resolve_target->resolve_targets, self)) {
         list_add_lazily(self->resolved_targets, resolve_target, new_pointer_list);
         list_add_lazily(resolve_target->resolve_targets, self, new_pointer_list);
     } else if (!contains_from_end(self->resolved_targets, resolve_target)) {
@@ -997,8 +999,8 @@ void sorvane_symbol_remove_resolved_target(SorvaneSymbol *self, SorvaneSymbol *r
     SORVANE_RETURN_IF_FAIL(resolve_target != NULL);
     // Both sides are cleared even when this side's list is missing, so the teardown's
     // loop over its targets always makes progress.
-    list_remove_and_drop_if_empty(self->resolved_targets, resolve_target);
-    list_remove_and_drop_if_empty(resolve_target->resolve_targets, self);
+    identity_remove_and_drop_if_empty(self->resolved_targets, resolve_target);
+    identity_remove_and_drop_if_empty(resolve_target->resolve_targets, self);
 }
 
 void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self, SorvaneSymbol *target) noexcept {
@@ -1037,7 +1039,7 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept 
     for (SorvaneSymbol *old : released)
         if (!old->priv->finalizing) holds.push_back(Ref<SorvaneSymbol>::retain(old));
     for (SorvaneSymbol *old : released) {
-        if (old->priv->finalizing || bound_to(self, old) || !list_contains(self->resolve_targets, old))
+        if (old->priv->finalizing || bound_to(self, old) || !identity_contains(self->resolve_targets, old))
             continue;
         sorvane_symbol_remove_resolved_target(old, self);
         release_unused_copy(old);
@@ -1097,7 +1099,7 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
                 for (SorvaneDataType *type : *list)
                     unbound = unbind_from(type, self, &released) || unbound;
             unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
-            list_remove_and_drop_if_empty(r->resolve_targets, self);
+            identity_remove_and_drop_if_empty(r->resolve_targets, self);
             if (!unbound || rp->finalizing || is_self_or_ancestor(r, self)) continue;
             if (SorvaneCodeDom *codedom = code_dom_of(r)) {
                 // A member of a specialized copy is never visited (its data types are the
@@ -1117,7 +1119,7 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     }
     for (auto &[r, old] : released_links) {
         if (!r->priv->finalizing && !old->priv->finalizing && !bound_to(r, old) &&
-            list_contains(r->resolve_targets, old)) {
+            identity_contains(r->resolve_targets, old)) {
             sorvane_symbol_remove_resolved_target(old, r);
             release_unused_copy(old);
         }

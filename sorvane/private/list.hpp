@@ -34,8 +34,22 @@ inline ValaList *new_string_list() noexcept {
         G_TYPE_STRING, reinterpret_cast<GBoxedCopyFunc>(g_strdup), g_free, g_str_equal));
 }
 
+// libvala's array list type, looked up once: the model's lists are all of exactly this
+// type, and reading their fields in place spares a virtual call per size and a type
+// check per element in every walk.
+inline GType array_list_type() noexcept {
+    static const GType type = vala_array_list_get_type();
+    return type;
+}
+
+inline bool is_plain_array_list(ValaList *list) noexcept {
+    return G_TYPE_FROM_INSTANCE(list) == array_list_type();
+}
+
 inline int list_size(ValaList *list) noexcept {
-    return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0;
+    if (!list) return 0;
+    if (G_LIKELY(is_plain_array_list(list))) return reinterpret_cast<ValaArrayList *>(list)->_size;
+    return vala_collection_get_size(reinterpret_cast<ValaCollection *>(list));
 }
 
 // The element at `index`, borrowed: valid while the list holds it. Works for owning and
@@ -43,7 +57,7 @@ inline int list_size(ValaList *list) noexcept {
 template <typename T> T *list_at(ValaList *list, int index) noexcept {
     // Every list of the model, and every list libvala hands out, is an array list; its
     // slots are read in place.
-    if (G_UNLIKELY(!VALA_IS_ARRAY_LIST(list))) {
+    if (G_UNLIKELY(!is_plain_array_list(list) && !VALA_IS_ARRAY_LIST(list))) {
         g_return_if_fail_warning(nullptr, __func__, "VALA_IS_ARRAY_LIST (list)");
         return nullptr;
     }
@@ -105,6 +119,33 @@ inline bool list_remove_and_drop_if_empty(ValaList *&list, gconstpointer item) n
 
 inline bool list_contains(ValaList *list, gconstpointer item) noexcept {
     return list && vala_collection_contains(reinterpret_cast<ValaCollection *>(list), item);
+}
+
+// For the pointing lists the model makes itself (new_pointer_list: identity, no destroy
+// function): the same first occurrence as the collection's own search, without a call
+// through its equality function per element (the referrer lists of common types hold
+// thousands).
+inline int identity_index_of(ValaList *list, gconstpointer item) noexcept {
+    if (!list) return -1;
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    gpointer *slots = array->_items;
+    for (int i = 0, n = array->_size; i < n; ++i)
+        if (slots[i] == item) return i;
+    return -1;
+}
+
+inline bool identity_contains(ValaList *list, gconstpointer item) noexcept {
+    return identity_index_of(list, item) >= 0;
+}
+
+inline bool identity_remove_and_drop_if_empty(ValaList *&list, gconstpointer item) noexcept {
+    int at = identity_index_of(list, item);
+    if (at >= 0) vala_list_remove_at(list, at);
+    if (list && list_size(list) == 0) {
+        vala_iterable_unref(list);
+        list = nullptr;
+    }
+    return at >= 0;
 }
 
 inline void list_add(ValaList *list, gconstpointer item) noexcept {
