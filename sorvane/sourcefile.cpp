@@ -32,16 +32,20 @@ struct _SorvaneSourceFilePrivate {
     // The merged version's text (see source_file_set_text).
     GStr text;
     // See source_file_begin_bulk_removal: while set, a removal from `symbols` leaves a
-    // null hole. The first few removals find their slot with a plain scan; past those,
-    // `places` holds (symbol, index) for every listing, sorted, so that a removal finds
-    // its slot without a scan (copies made by the resolver sit at the end of the list,
-    // far from where their generic symbol dies). Most bulk removals are a challenge
-    // releasing a copy or two from the long list of a binding file, where sorting the
-    // whole list would cost more than the scans it saves.
+    // null hole, closed up when the removal ends.
+    //  - Most bulk removals are a challenge releasing a copy or two from the long list of
+    //    a binding file, and copies sit at the end of it: a removal first looks for its
+    //    symbol among the last slots, and takes the nearest listing there.
+    //  - Past that window `places` is built: (symbol, index) for every listing, sorted,
+    //    so that the removals of a whole tree find their first listing without a scan.
+    // A symbol listed twice must lose its first listing, so the end of the removal moves
+    // a hole taken from the end to the first listing when the two differ (`removed`
+    // keeps every hole made, with its symbol, for that).
     bool bulk = false;
     bool indexed = false;
-    int scanned = 0;
+    bool from_end = false;
     std::vector<std::pair<SorvaneSymbol *, int>> places;
+    std::vector<std::pair<SorvaneSymbol *, int>> removed;
     // Set while the file itself is destroyed: its own list is emptied from the front
     // then, one symbol at a time, and must never turn into holes (or be held by a
     // removal scope past the file's end).
@@ -153,8 +157,50 @@ sorvane::BulkRemovalScope::~BulkRemovalScope() {
 }
 
 namespace {
-// Removals in one bulk removal that scan for their slot before the file's list is indexed.
-constexpr int kBulkScans = 32;
+// How far from the end a removal in a bulk removal looks before indexing the list.
+constexpr int kBulkWindow = 2048;
+
+// Every listing of `symbol` is nulled or kept so that, of the listings it had when the
+// bulk removal began, the first `holes.size()` are the ones gone.
+void first_listings_go(gpointer *slots, SorvaneSymbol *symbol, std::vector<int> &holes,
+                       std::vector<int> &present) {
+    std::vector<int> all(holes);
+    all.insert(all.end(), present.begin(), present.end());
+    std::sort(all.begin(), all.end());
+    for (std::size_t k = 0; k < all.size(); ++k)
+        slots[all[k]] = k < holes.size() ? nullptr : symbol;
+}
+
+// After removals that took the nearest listing from the end: the symbols listed more than
+// once lose their first listings instead.
+void move_holes_to_first_listings(SorvaneSourceFilePrivate *p, gpointer *slots, int size) {
+    std::vector<std::pair<SorvaneSymbol *, int>> &removed = p->removed;
+    std::sort(removed.begin(), removed.end());
+    // A cheap filter on the pass over the list: most slots hold no removed symbol.
+    guint64 mask = 0;
+    auto bit = [](gconstpointer s) { return guint64(1) << ((reinterpret_cast<guintptr>(s) >> 4) & 63); };
+    for (const auto &r : removed) mask |= bit(r.first);
+    std::vector<std::pair<SorvaneSymbol *, int>> present;
+    for (int i = 0; i < size; ++i) {
+        gpointer s = slots[i];
+        if (!s || !(mask & bit(s))) continue;
+        auto it = std::lower_bound(removed.begin(), removed.end(),
+                                   std::make_pair(static_cast<SorvaneSymbol *>(s), -1));
+        if (it != removed.end() && it->first == s) present.emplace_back(it->first, i);
+    }
+    if (present.empty()) return;
+    std::sort(present.begin(), present.end());
+    std::vector<int> holes, listed;
+    for (auto it = present.begin(); it != present.end();) {
+        SorvaneSymbol *symbol = it->first;
+        listed.clear();
+        for (; it != present.end() && it->first == symbol; ++it) listed.push_back(it->second);
+        holes.clear();
+        auto r = std::lower_bound(removed.begin(), removed.end(), std::make_pair(symbol, -1));
+        for (; r != removed.end() && r->first == symbol; ++r) holes.push_back(r->second);
+        first_listings_go(slots, symbol, holes, listed);
+    }
+}
 } // namespace
 
 void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
@@ -181,30 +227,30 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
     }
     gpointer *slots = slots_of(list);
     const int size = list_size(list);
-    if (!p->indexed && p->scanned < kBulkScans) {
-        // Holes are null, so the first slot still holding the symbol is its first
-        // listing, as the index would find it.
-        ++p->scanned;
-        for (int i = 0; i < size; ++i) {
+    auto hole = [p, slots, symbol](int i) {
+        slots[i] = nullptr;
+        p->removed.emplace_back(symbol, i);
+    };
+    if (!p->indexed) {
+        for (int i = size - 1; i >= 0 && i >= size - kBulkWindow; --i) {
             if (slots[i] == symbol) {
-                slots[i] = nullptr;
+                p->from_end = true;
+                hole(i);
                 return;
             }
         }
-        return;
-    }
-    auto &places = p->places;
-    if (!p->indexed) {
         p->indexed = true;
+        auto &places = p->places;
         places.reserve(size);
         for (int i = 0; i < size; ++i)
             if (slots[i]) places.emplace_back(static_cast<SorvaneSymbol *>(slots[i]), i);
         std::sort(places.begin(), places.end());
     }
+    auto &places = p->places;
     auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(symbol, -1));
     for (; it != places.end() && it->first == symbol; ++it) {
         if (it->second >= 0 && slots[it->second] == symbol) {
-            slots[it->second] = nullptr;
+            hole(it->second);
             it->second = -1;
             return;
         }
@@ -213,7 +259,7 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
     // pointing at a dead symbol.
     for (int i = size - 1; i >= 0; --i) {
         if (slots[i] == symbol) {
-            slots[i] = nullptr;
+            hole(i);
             return;
         }
     }
@@ -223,8 +269,9 @@ void sorvane::source_file_begin_bulk_removal(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     p->bulk = true;
     p->indexed = false;
-    p->scanned = 0;
+    p->from_end = false;
     p->places.clear();
+    p->removed.clear();
 }
 
 void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
@@ -234,6 +281,9 @@ void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
     p->indexed = false;
     std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->places);
     ValaList *list = p->symbols;
+    if (list && p->from_end) move_holes_to_first_listings(p, slots_of(list), list_size(list));
+    std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->removed);
+    p->from_end = false;
     if (!list) return;
     auto *array = reinterpret_cast<ValaArrayList *>(list);
     gpointer *slots = array->_items;

@@ -17,6 +17,8 @@
 
 #include "logcapture.hpp"
 #include "merge-fixture.hpp"
+#include "private/list.hpp"
+#include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
 
@@ -291,6 +293,69 @@ TEST(Census, ShortcutsKeepTheModelOfRealBindingsInReverseOrder) {
         steps.push_back({name, nullptr, path});
     }
     expect_same_outcome(steps);
+}
+
+// Releasing copies in bulk takes a symbol's listings from the end of a file's list, where
+// copies sit; a symbol listed more than once must still lose its first listings, as a
+// removal outside a bulk removal does. Short lists take the scan near the end, long ones
+// (past the window it looks through) the index; the copy may sit at the end or far from it.
+TEST(Census, BulkRemovalTakesTheFirstListingsLikeASingleRemoval) {
+    struct Case {
+        int filler;       // symbols listed between the two listings of `twice`
+        int tail;         // symbols listed after its second listing
+        int removals;     // of `twice`
+    };
+    const Case cases[] = {{3, 0, 1}, {3, 2, 2}, {3, 0, 3}, {3000, 0, 1}, {5, 3000, 1}, {3000, 40, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.filler) + " " + std::to_string(c.tail) + " " +
+                     std::to_string(c.removals));
+        std::vector<SorvaneSymbol *> others;
+        SorvaneSymbol *twice = sorvane_symbol_new("twice", SORVANE_MEMBER_TYPE_CLASS);
+        SorvaneSymbol *once = sorvane_symbol_new("once", SORVANE_MEMBER_TYPE_CLASS);
+        auto listing = [&] {
+            ValaList *list = sorvane::new_pointer_list();
+            auto add = [&](SorvaneSymbol *s) { sorvane::list_add(list, s); };
+            for (int i = 0; i < c.filler + c.tail + 1; ++i)
+                if (int(others.size()) <= i)
+                    others.push_back(sorvane_symbol_new("other", SORVANE_MEMBER_TYPE_CLASS));
+            add(others[0]);
+            add(twice);
+            for (int i = 1; i <= c.filler; ++i) add(others[i]);
+            add(twice);
+            add(once);
+            for (int i = 0; i < c.tail; ++i) add(others[c.filler + 1 + i]);
+            return list;
+        };
+        auto contents = [](SorvaneSourceFile *file) {
+            std::vector<SorvaneSymbol *> out;
+            ValaList *list = sorvane_source_file_get_symbols(file);
+            for (int i = 0; i < sorvane::list_size(list); ++i)
+                out.push_back(sorvane::list_at<SorvaneSymbol>(list, i));
+            return out;
+        };
+        SorvaneSourceFile *single = sorvane_source_file_new("/usr/share/vala-0.56/vapi/gio-2.0.vapi");
+        SorvaneSourceFile *bulk = sorvane_source_file_new("/usr/share/vala-0.56/vapi/gmodule-2.0.vapi");
+        for (SorvaneSourceFile *file : {single, bulk}) {
+            ValaList *list = listing();
+            sorvane_source_file_set_symbols(file, list);
+            vala_iterable_unref(list);
+        }
+        for (int k = 0; k < c.removals; ++k) sorvane::source_file_unlist_symbol(single, twice);
+        sorvane::source_file_unlist_symbol(single, once);
+        {
+            sorvane::BulkRemovalScope removals;
+            for (int k = 0; k < c.removals; ++k) sorvane::source_file_unlist_symbol(bulk, twice);
+            sorvane::source_file_unlist_symbol(bulk, once);
+        }
+        EXPECT_EQ(contents(bulk), contents(single));
+        sorvane_source_file_set_symbols(single, nullptr);
+        sorvane_source_file_set_symbols(bulk, nullptr);
+        sorvane_source_file_unref(single);
+        sorvane_source_file_unref(bulk);
+        for (SorvaneSymbol *s : others) g_object_unref(s);
+        g_object_unref(twice);
+        g_object_unref(once);
+    }
 }
 
 } // namespace
