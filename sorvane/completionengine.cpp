@@ -45,6 +45,12 @@ constexpr guint kFirstResultDelayMs = 250;
 // Each waiting result holds its whole syntax tree: the parser thread waits while this
 // many are pending, so that a large project's trees are not all in memory at once.
 constexpr std::size_t kMaxPendingResults = 4;
+// While the first result of a run waits out its delay the main loop takes none, and a
+// thread held to the limit above would sit idle for most of that delay: until the loop
+// takes its first result the thread may parse this far ahead. The parser's heap keeps
+// room for as many trees as were ever pending at once, so this costs resident memory
+// for the rest of the run: a few more trees, not the quarter second's worth.
+constexpr std::size_t kMaxPendingBeforeFirstTake = 16;
 } // namespace
 
 struct _SorvaneCompletionEnginePrivate {
@@ -73,6 +79,9 @@ struct _SorvaneCompletionEnginePrivate {
         std::condition_variable room;
     } parse_result_list;
     guint idle_id = 0;
+    // Set when the first result's delayed handler is scheduled, cleared when the loop
+    // takes a result (see kMaxPendingBeforeFirstTake). Guarded by the result queue's lock.
+    bool awaiting_first_take = false;
 
     // The parser thread's stop flag: true while the engine holds its code DOM. The
     // thread never reads the code DOM itself, only this.
@@ -346,6 +355,7 @@ gboolean on_parse_results(gpointer data) noexcept {
             changed_on_disk = items.front().changed_on_disk;
             sequence = items.front().sequence;
             items.pop_front();
+            priv->awaiting_first_take = false;
         }
         priv->parse_result_list.room.notify_one();
         // A result counts as the run's beginning even when it is dropped, so that the
@@ -427,14 +437,18 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                 // The first result of the thread's run waits a little; after that the
                 // main loop may have caught up with the thread (see below), and a later
                 // result is taken as soon as the loop is idle.
-                if (priv->idle_id == 0 && !priv->destroying)
+                if (priv->idle_id == 0 && !priv->destroying) {
                     schedule_results_handler(self, first_result
                                                        ? g_timeout_source_new(kFirstResultDelayMs)
                                                        : g_idle_source_new());
+                    if (first_result) priv->awaiting_first_take = true;
+                }
                 first_result = false;
                 // Parsing further ahead of the merges would only hold more trees.
                 queue.room.wait(lock, [&] {
-                    return queue.items.size() < kMaxPendingResults || priv->destroying;
+                    std::size_t limit = priv->awaiting_first_take ? kMaxPendingBeforeFirstTake
+                                                                  : kMaxPendingResults;
+                    return queue.items.size() < limit || priv->destroying;
                 });
             }
 

@@ -576,24 +576,26 @@ TEST(EngineThread, DestroyWhileParsing) {
     EXPECT_EQ(at("completionengine:370: engine d"), -1);
 }
 
-// The parser thread waits while a few results are pending, so that the trees of a
-// whole project are not all held at once; the main loop takes them on as before.
+// The parser thread waits while results are pending, so that the trees of a whole
+// project are not all held at once; the main loop takes them on as before. Until the
+// loop takes the first one (which waits out its delay) it may run further ahead.
 TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
     LogCapture capture;
     EngineHolder h("w");
     Recorder r(h.engine);
-    for (int i = 0; i < 8; ++i)
+    const int buffers = 24;
+    for (int i = 0; i < buffers; ++i)
         h.buffer("w" + std::to_string(i) + ".vala", "class W" + std::to_string(i) + " {}\n");
     const std::string started = "completionengine:278: engine w: parsing source: ";
-    // Without the main loop nothing is taken: the thread stops after the fourth result
-    // (glib, gobject and two buffers), however long it is given.
-    for (int i = 0; i < 2000 && count_prefix(capture.traces(), started) < 4; ++i) g_usleep(1000);
+    // Without the main loop nothing is taken: the thread stops after the sixteenth
+    // result (glib, gobject and fourteen buffers), however long it is given.
+    for (int i = 0; i < 2000 && count_prefix(capture.traces(), started) < 16; ++i) g_usleep(1000);
     g_usleep(200 * 1000);
-    EXPECT_EQ(count_prefix(capture.traces(), started), 4);
+    EXPECT_EQ(count_prefix(capture.traces(), started), 16);
     ASSERT_TRUE(r.wait_end());
-    EXPECT_EQ(count_prefix(capture.traces(), started), 10);
+    EXPECT_EQ(count_prefix(capture.traces(), started), buffers + 2);
     Strings expected{"begin"};
-    for (int i = 0; i < 8; ++i) expected.push_back("parsed w" + std::to_string(i) + ".vala");
+    for (int i = 0; i < buffers; ++i) expected.push_back("parsed w" + std::to_string(i) + ".vala");
     expected.push_back("end");
     EXPECT_EQ(r.own_events(), expected);
 }
@@ -805,21 +807,21 @@ TEST_F(Engine, FileDeletedBetweenQueueingAndParsing) {
     std::string doomed = dir.write("doomed.vala", "class Doomed {}\n");
     LogCapture capture;
     Recorder r(h.engine);
-    // Without the main loop the thread stops after a few results: the file is queued
+    // Without the main loop the thread stops after sixteen results: the file is queued
     // and deleted while it waits.
-    for (int i = 0; i < 6; ++i) h.buffer("/life/before" + std::to_string(i) + ".vala", "class Before" + std::to_string(i) + " {}\n");
+    for (int i = 0; i < 20; ++i) h.buffer("/life/before" + std::to_string(i) + ".vala", "class Before" + std::to_string(i) + " {}\n");
     const std::string started = "completionengine:278: engine shared: parsing source: /life/before";
-    for (int i = 0; i < 5000 && count_prefix(capture.traces(), started) < 4; ++i) g_usleep(1000);
-    ASSERT_EQ(count_prefix(capture.traces(), started), 4);
+    for (int i = 0; i < 5000 && count_prefix(capture.traces(), started) < 16; ++i) g_usleep(1000);
+    ASSERT_EQ(count_prefix(capture.traces(), started), 16);
     h.file(doomed);
     g_remove(doomed.c_str());
     h.buffer("/life/after.vala", "class After {}\n");
     ASSERT_TRUE(r.wait_end());
     EXPECT_TRUE(contains(capture.warnings(), "parser:45: file " + doomed + " not exists"));
     EXPECT_FALSE(h.has_symbol("Doomed"));
-    EXPECT_TRUE(h.has_symbol("Before5"));
+    EXPECT_TRUE(h.has_symbol("Before19"));
     EXPECT_TRUE(h.has_symbol("After"));
-    for (int i = 0; i < 6; ++i) sorvane_completion_engine_remove_source_filename(h.engine, ("/life/before" + std::to_string(i) + ".vala").c_str());
+    for (int i = 0; i < 20; ++i) sorvane_completion_engine_remove_source_filename(h.engine, ("/life/before" + std::to_string(i) + ".vala").c_str());
     sorvane_completion_engine_remove_source_filename(h.engine, "/life/after.vala");
 }
 
