@@ -111,8 +111,11 @@ public:
         : codedom_(codedom), root_(sorvane_code_dom_get_root(codedom)), memo_(memo) {}
 
     bool visit_symbol(SorvaneSymbol *symbol);
-    // Ends the run: the members of the copies made in it take their originals' bindings.
-    void finish() {
+    // Ends a pass of the run: the members of the copies made in it take their
+    // originals' bindings. True when a leftover had read one of those data types unbound
+    // (a sleeping one, or one of `read` that this pass visited): its visit would turn
+    // out otherwise now.
+    bool finish(const std::unordered_set<const void *> &read_in_pass = {}) {
         std::vector<SorvaneDataType *> bound;
         for (auto &[copy, original] : copies_)
             sorvane_symbol_adopt_member_bindings(copy.get(), original.get(), &bound);
@@ -121,7 +124,10 @@ public:
             if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(copy.get()))
                 sorvane_symbol_adopt_member_bindings(copy.get(), generic, &bound);
         // Leftovers that read these data types unbound see them bound now.
-        for (SorvaneDataType *type : bound) memo_.changed(type);
+        bool read = false;
+        for (SorvaneDataType *type : bound)
+            read = memo_.changed(type) || read_in_pass.count(type) || read;
+        return read;
     }
     // A visit from the unresolved list, with what it reads recorded in `reads`.
     bool visit_recorded(SorvaneSymbol *symbol, Reads &reads) {
@@ -187,6 +193,7 @@ private:
     SorvaneSymbol *resolve_type_name_part(SorvaneSymbol *symbol, const char *name);
     SorvaneSymbol *specialized_member(SorvaneSymbol *type, const char *name);
     SorvaneSymbol *type_step(SorvaneSymbol *symbol);
+    bool adopt_into_copy_member(SorvaneSymbol *symbol);
     static void note_unbound_arguments(SorvaneDataType *type, std::vector<std::string> &names,
                                        bool inside) {
         if (!type) return;
@@ -280,6 +287,10 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
             set_binding(variable, resolve_type(symbol, variable, symbol));
         return;
     }
+    // A foreach variable whose element type did not bind (the member's container was
+    // not bound yet, say) holds the element's name now, which means nothing where the
+    // variable is: it is looked up again as written, as a first visit would.
+    if (data_type_restore_written_name(variable)) cut();
     // A variable whose path ends at a member holding a generic container (a method
     // returning Gee.List<Item>) keeps that member, so that the container's name, or for
     // a foreach its element type, can be taken from the member's type below.
@@ -492,8 +503,48 @@ SorvaneSymbol *Run::type_step(SorvaneSymbol *symbol) {
     if (sorvane_symbol_get_member_type(symbol) == SORVANE_MEMBER_TYPE_DELEGATE) return symbol;
     SorvaneDataType *type = sorvane_symbol_get_symbol_type(symbol);
     if (!type) return symbol;
-    if (wants_binding(type)) visit_symbol(symbol);
+    if (wants_binding(type) && !adopt_into_copy_member(symbol)) visit_symbol(symbol);
     return bound(type);
+}
+
+// A member of a specialized copy is never visited: it takes the bindings of its
+// original, as the end of the run would give it, so that a path through it reads the
+// same whether it runs before that or after. False when `symbol` lies in no copy.
+bool Run::adopt_into_copy_member(SorvaneSymbol *symbol) {
+    std::vector<int> path;  // child indices from the copy down to `symbol`
+    SorvaneSymbol *copy = nullptr;
+    for (SorvaneSymbol *s = symbol; s; s = sorvane_symbol_get_parent(s)) {
+        if (sorvane_symbol_get_generic_parent(s)) {
+            copy = s;
+            break;
+        }
+        SorvaneSymbol *parent = sorvane_symbol_get_parent(s);
+        ValaList *siblings = parent ? sorvane_symbol_get_children(parent) : nullptr;
+        int index = -1;
+        for (int i = 0; i < list_size(siblings) && index < 0; i++)
+            if (list_at<SorvaneSymbol>(siblings, i) == s) index = i;
+        if (index < 0) return false;
+        path.push_back(index);
+    }
+    if (!copy || copy == symbol) return false;
+    SorvaneSymbol *original = sorvane_symbol_get_generic_parent(copy);
+    SorvaneSymbol *copy_parent = copy;
+    for (size_t i = path.size(); i-- > 1;) {
+        ValaList *children = sorvane_symbol_get_children(original);
+        if (path[i] >= list_size(children)) return true;
+        original = list_at<SorvaneSymbol>(children, path[i]);
+        copy_parent = list_at<SorvaneSymbol>(sorvane_symbol_get_children(copy_parent), path[i]);
+    }
+    ValaList *children = sorvane_symbol_get_children(original);
+    if (path[0] >= list_size(children)) return true;
+    SorvaneSymbol *member = list_at<SorvaneSymbol>(children, path[0]);
+    if (g_strcmp0(sorvane_symbol_get_name(member), sorvane_symbol_get_name(symbol)) != 0) return true;
+    SorvaneDataType *own = sorvane_symbol_get_symbol_type(member);
+    if (own && wants_binding(own)) visit_symbol(member);
+    std::vector<SorvaneDataType *> adopted;
+    sorvane_symbol_adopt_member_bindings(copy_parent, original, &adopted);
+    for (SorvaneDataType *type : adopted) memo_.changed(type);
+    return true;
 }
 
 SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymbol *symbol) {
@@ -693,19 +744,31 @@ void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom
     Run run(codedom, memo);
     Reads reads;
     std::vector<SorvaneSymbol *> done;
-    const int size = list_size(list);
-    for (int i = 0; i < size && i < list_size(list); i++) {
-        SorvaneSymbol *symbol = list_at<SorvaneSymbol>(list, i);
-        if (!full && memo.asleep(symbol)) continue;
-        reads.clear();
-        if (run.visit_recorded(symbol, reads)) {
-            done.push_back(symbol);
-        } else if (!reads.cut) {
-            memo.sleep(symbol, reads.names, reads.objects);
+    // A leftover visited before a copy's members took their originals' bindings (its
+    // path went on into a copy made earlier in the run, whose originals were visited
+    // later) would bind otherwise in the next run: the leftovers are visited again
+    // until no such reading is left, so that the outcome does not depend on where on
+    // the list the originals are. A pass visits again what the last one woke; a few
+    // passes settle what real code has.
+    std::unordered_set<const void *> read_in_pass;
+    for (int pass = 0; pass < 4; pass++) {
+        read_in_pass.clear();
+        const int size = list_size(list);
+        for (int i = 0; i < size && i < list_size(list); i++) {
+            SorvaneSymbol *symbol = list_at<SorvaneSymbol>(list, i);
+            if ((pass > 0 || !full) && memo.asleep(symbol)) continue;
+            reads.clear();
+            if (run.visit_recorded(symbol, reads)) {
+                done.push_back(symbol);
+            } else {
+                read_in_pass.insert(reads.objects.begin(), reads.objects.end());
+                if (!reads.cut) memo.sleep(symbol, reads.names, reads.objects);
+            }
         }
+        code_dom_remove_resolved(codedom, done);
+        done.clear();
+        if (!run.finish(read_in_pass)) break;
     }
-    code_dom_remove_resolved(codedom, done);
-    run.finish();
 
     sorvane_utils_trace("symbolresolver:64: (symbol resolver): unresolved symbol after resolve "
                         "process %d",

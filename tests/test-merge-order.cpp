@@ -340,6 +340,40 @@ public class Vala.Genie.Parser {
 //- inner.vala
 public enum Vala.Genie.TokenType { NONE }
 )"},
+    // A foreach over a member reached through a specialized field: the element comes from
+    // the copy's member, which takes its original's binding whether the original is
+    // visited before the path or after it.
+    {"ForeachOverAMemberOfASpecializedField", with_glib(R"(//- map.vala
+namespace Vala {
+    public abstract class Map<K,V> {
+        public abstract Set<K> get_keys ();
+    }
+}
+//- set.vala
+namespace Vala {
+    public abstract class Set<G> {
+        public abstract G get ();
+    }
+}
+//- attribute.vala
+namespace Vala {
+    public class Attribute {
+        public Map<string,string> args;
+    }
+}
+//- writer.vala
+namespace Vala {
+    public class CodeWriter {
+        private void write_attributes (Attribute first) {
+            while (first != null) {
+                unowned Attribute attr = first;
+                foreach (var key in attr.args.get_keys ()) {
+                }
+            }
+        }
+    }
+}
+)")},
 };
 
 class MergeOrder : public testing::TestWithParam<Case> {};

@@ -89,12 +89,14 @@ inline void data_type_remember_written_name(SorvaneDataType *type) noexcept {
     p->rare().written_type_name = g_strdup(p->type_name);
 }
 
-// Puts the written type name back (its binding was undone) and forgets it.
-inline void data_type_restore_written_name(SorvaneDataType *type) noexcept {
+// Puts the written type name back (its binding was undone) and forgets it; false when
+// none was kept.
+inline bool data_type_restore_written_name(SorvaneDataType *type) noexcept {
     SorvaneDataTypePrivate *p = type->priv;
-    if (!p->rare_ || !p->rare_->written_type_name) return;
+    if (!p->rare_ || !p->rare_->written_type_name) return false;
     g_free(p->type_name);
     p->type_name = std::exchange(p->rare_->written_type_name, nullptr);
+    return true;
 }
 
 struct DataTypeFrameDesc {

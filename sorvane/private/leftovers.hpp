@@ -54,13 +54,15 @@ public:
         waiters_.erase(it);
     }
 
-    // A data type or symbol changed in a way its readers would see (see above).
-    void changed(const void *object) {
-        if (readers_.empty()) return;
+    // A data type or symbol changed in a way its readers would see (see above). True
+    // when some leftover read it.
+    bool changed(const void *object) {
+        if (readers_.empty()) return false;
         auto it = readers_.find(object);
-        if (it == readers_.end()) return;
+        if (it == readers_.end()) return false;
         for (SorvaneSymbol *reader : it->second) asleep_.erase(reader);
         readers_.erase(it);
+        return true;
     }
 
     // `symbol` (added to a file again, or visited inside another visit) must be visited
