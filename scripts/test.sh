@@ -17,12 +17,18 @@ meson test -C build-test --print-errorlogs --num-processes "$jobs"
 ninja -C build-sanitize
 meson test -C build-sanitize --print-errorlogs --num-processes "$jobs"
 
-# ThreadSanitizer on the engine's suite, on request (SORVANE_TSAN=1). GLib's slice
-# allocator hides its own locking from TSan, so plain malloc is used there.
+# ThreadSanitizer on the suites that run parser threads, on request (SORVANE_TSAN=1).
+# GLib's slice allocator hides its own locking from TSan, so plain malloc is used there.
+# Twenty engines at once instead of a hundred: each parse's large stack gets a shadow of
+# about 100 MiB under TSan. The language server's suites are left out: GIO runs its
+# stream operations on worker threads and hands their data over under GLib's own locks,
+# which TSan cannot see, so it reports GIO's internals there.
 if [ "${SORVANE_TSAN:-0}" = 1 ]; then
   [ -f build-tsan/build.ninja ] || meson setup build-tsan -Db_sanitize=thread -Db_lundef=false >/dev/null
   ninja -C build-tsan
-  G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 meson test -C build-tsan engine --print-errorlogs
+  G_SLICE=always-malloc SORVANE_TEST_ENGINES=20 TSAN_OPTIONS=halt_on_error=1 \
+    meson test -C build-tsan --num-processes 3 --print-errorlogs \
+    engine parser merger nesting fuzz-regressions remerge completion vala cli
 fi
 
 echo "All tests passed, with and without sanitizers."

@@ -28,6 +28,7 @@
 
 #include "private/astmerger.hpp"
 #include "private/reaper.hpp"
+#include "private/unseen-lock.hpp"
 #include "private/check.hpp"
 #include "private/list.hpp"
 #include "private/object.hpp"
@@ -264,6 +265,11 @@ void warm_libvala() noexcept {
     }
     auto void_type = adopt(reinterpret_cast<ValaDataType *>(vala_void_type_new(nullptr)));
     vala_data_type_get_type_arguments(void_type.get());  // borrowed: the static itself
+    // GLib creates the lock of its error-domain table on the first GError of the process
+    // (safely, but with atomics ThreadSanitizer does not follow), and libvala's parser
+    // raises GErrors even on valid code, as it tries alternatives: no parser thread
+    // should be the first.
+    g_error_free(g_error_new_literal(G_FILE_ERROR, G_FILE_ERROR_FAILED, "warm-up"));
     g_once_init_leave(&once, 1);
 }
 
@@ -277,6 +283,8 @@ void schedule_results_handler(SorvaneCompletionEngine *self, GSource *source) no
     // finalize), so a pending handler never keeps an engine whose owner has let go.
     g_source_set_priority(source, kLowPriority);
     g_source_set_callback(source, on_parse_results, self, nullptr);
+    // Parser threads of several engines attach to the one default context.
+    [[maybe_unused]] ScopeBehindUnseenLock unseen;
     self->priv->idle_id = g_source_attach(source, nullptr);
     g_source_unref(source);
 }
@@ -428,6 +436,9 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             double start = seconds(timer);
             auto parser = adopt(sorvane_parser_new_with_source(item));
             auto result = adopt(sorvane_parser_parse(parser.get()));
+            // The parser holds the tree too: it goes before the hand-over, so that the
+            // tree's last reference is never this thread's once the main loop reads it.
+            parser = nullptr;
 
             {
                 std::unique_lock<std::mutex> lock(priv->parse_result_list.lock);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -600,6 +602,34 @@ TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
     EXPECT_EQ(r.own_events(), expected);
 }
 
+// A result is handed over whole: once the main loop has it, the parser thread holds no
+// reference to its tree. Here the thread is held after the hand-over (in its "done"
+// trace) until the main loop has merged the file and let go of the tree; a parser still
+// alive then would drop the tree's last reference on the parser thread, freeing what the
+// merge read, which ThreadSanitizer reports (it cannot follow libvala's atomic reference
+// counts).
+TEST(EngineThread, ResultsAreHandedOverWhole) {
+    LogCapture capture;
+    // Relaxed: the test must not order the two threads itself, or the sanitizer would
+    // take the merge's reads as happening before whatever the thread does next.
+    std::atomic<bool> merged{false};
+    capture.set_hook([&](const LogRecord &record) {
+        if (record.message.find("parsing source: /k/held.vala done") == std::string::npos) return;
+        for (int i = 0; i < 10000 && !merged.load(std::memory_order_relaxed); ++i) g_usleep(1000);
+        g_usleep(100 * 1000);  // the reaper's turn
+    });
+    EngineHolder h("k");
+    Recorder r(h.engine);
+    h.buffer("/k/held.vala", "namespace K { class Held { int f; void m () { int x = 0; } } }\n");
+    ASSERT_TRUE(run_until([&] {
+        return std::find(r.events.begin(), r.events.end(), "parsed /k/held.vala") != r.events.end();
+    }));
+    merged.store(true, std::memory_order_relaxed);
+    ASSERT_TRUE(r.wait_end());
+    capture.set_hook(nullptr);
+    EXPECT_EQ(other_criticals(capture), Strings{});
+}
+
 // A results handler already scheduled when the engine goes is removed with it.
 TEST(EngineThread, DestroyWithPendingResults) {
     LogCapture capture;
@@ -886,10 +916,13 @@ TEST_F(Engine, SamePathFromTwoBuffersFasterThanTheParser) {
 }
 
 // A hundred engines at once, each with its own buffer of the same path: each model ends
-// with its own text, and all go without a trace.
+// with its own text, and all go without a trace. SORVANE_TEST_ENGINES sets another count:
+// under ThreadSanitizer each parse's large stack gets a shadow of a few hundred MiB, and a
+// hundred of them at once do not fit in a shared machine's memory.
 TEST(EngineLifecycle, HundredEnginesAtOnce) {
     LogCapture capture;
-    const int kEngines = 100;
+    const char *count = g_getenv("SORVANE_TEST_ENGINES");
+    const int kEngines = count && atoi(count) >= 2 ? atoi(count) : 100;
     std::vector<SorvaneCompletionEngine *> engines;
     std::vector<int> ends(kEngines, 0);
     for (int i = 0; i < kEngines; ++i) {

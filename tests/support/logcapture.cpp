@@ -10,6 +10,7 @@ std::mutex mutex;
 int active = 0;
 std::vector<LogRecord> captured;
 std::vector<LogRecord> unexpected;
+std::function<void(const LogRecord &)> hook;
 
 const char *field(const GLogField *fields, gsize n, const char *key) {
     for (gsize i = 0; i < n; ++i)
@@ -23,9 +24,13 @@ GLogWriterOutput writer(GLogLevelFlags level, const GLogField *fields, gsize n, 
     const char *message = field(fields, n, "MESSAGE");
     LogRecord record{domain ? domain : "", GLogLevelFlags(level & G_LOG_LEVEL_MASK),
                      message ? message : ""};
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (active > 0) {
         captured.push_back(record);
+        // After the lock: the hook may wait, and its thread holds nothing of ours.
+        std::function<void(const LogRecord &)> call = hook;
+        lock.unlock();
+        if (call) call(record);
         return G_LOG_WRITER_HANDLED;
     }
     if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
@@ -63,7 +68,15 @@ LogCapture::LogCapture() {
 
 LogCapture::~LogCapture() {
     std::lock_guard<std::mutex> lock(mutex);
-    if (--active == 0) captured.clear();
+    if (--active == 0) {
+        captured.clear();
+        hook = nullptr;
+    }
+}
+
+void LogCapture::set_hook(std::function<void(const LogRecord &)> h) {
+    std::lock_guard<std::mutex> lock(mutex);
+    hook = std::move(h);
 }
 
 std::vector<LogRecord> LogCapture::records() const {

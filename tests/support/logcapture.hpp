@@ -5,6 +5,7 @@
 // while the library complains unnoticed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,4 +32,7 @@ public:
     // Info-level messages of the library's trace domain.
     std::vector<std::string> traces() const;
     void clear();
+    // Called with each message as it is logged, on the thread that logs it (so a test can
+    // hold a thread at a known point); an empty function removes the hook.
+    void set_hook(std::function<void(const LogRecord &)> hook);
 };

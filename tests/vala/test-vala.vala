@@ -48,16 +48,19 @@ int main (string[] args) {
 
 	var loop = new MainLoop ();
 	var engine = new Sorvane.CompletionEngine ("vala-test");
+	/* The handlers see the engine unowned: a closure that owned it would keep it (and
+	 * its parser thread) alive past the end of main. */
+	unowned Sorvane.CompletionEngine watched = engine;
 	int parsed_errors = -1;
 	bool ended = false;
 	engine.file_parsed.connect ((sender, source_path, result) => {
-		check (sender == engine, "file-parsed passes the engine");
+		check (sender == watched, "file-parsed passes the engine");
 		if (source_path == path)
 			parsed_errors = result.errors.size;
 	});
 	engine.end_parsing.connect ((sender) => {
-		check (sender == engine, "end-parsing passes the engine");
-		if (engine.codedom.lookup_source_file (path) != null) {
+		check (sender == watched, "end-parsing passes the engine");
+		if (watched.codedom.lookup_source_file (path) != null) {
 			ended = true;
 			loop.quit ();
 		}
