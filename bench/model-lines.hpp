@@ -15,6 +15,25 @@
 
 namespace model_lines {
 
+// Seconds the engine's traces give for the steps of its merges, summed while `counting`:
+// the removal of a file's old version (the teardown of its symbols included), the merge
+// and the resolver run. Install `count` as the handler of the library's log domain.
+struct Steps {
+    double remove = 0, merge = 0, resolve = 0;
+    bool counting = false;
+
+    static void count(const gchar *, GLogLevelFlags, const gchar *message, gpointer data) {
+        auto *steps = static_cast<Steps *>(data);
+        if (!steps->counting || !message) return;
+        const char *done = std::strstr(message, " done ");
+        if (!done) return;
+        double s = std::atof(done + 6);
+        if (std::strncmp(message, "completionengine:423:", 21) == 0) steps->remove += s;
+        else if (std::strncmp(message, "completionengine:435:", 21) == 0) steps->merge += s;
+        else if (std::strncmp(message, "completionengine:452:", 21) == 0) steps->resolve += s;
+    }
+};
+
 inline int size_of(ValaList *list) {
     return list ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(list)) : 0;
 }

@@ -27,23 +27,6 @@ using namespace model_lines;
 
 void ignore_log(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
 
-// Seconds the engine's traces give for the steps of a re-merge, summed over the edits:
-// the removal of the old version (its teardown included), the merge and the resolver run.
-struct Steps {
-    double remove = 0, merge = 0, resolve = 0;
-    bool counting = false;
-};
-
-void count_steps(const gchar *, GLogLevelFlags, const gchar *message, gpointer data) {
-    auto *steps = static_cast<Steps *>(data);
-    if (!steps->counting || !message) return;
-    const char *done = std::strstr(message, " done ");
-    if (!done) return;
-    double s = std::atof(done + 6);
-    if (std::strncmp(message, "completionengine:423:", 21) == 0) steps->remove += s;
-    else if (std::strncmp(message, "completionengine:435:", 21) == 0) steps->merge += s;
-    else if (std::strncmp(message, "completionengine:452:", 21) == 0) steps->resolve += s;
-}
 
 // The symbols of the tree, and what the files list: every symbol with a reference into a
 // file, specialized copies and their members included (a copy is listed in the files of
@@ -129,7 +112,7 @@ int main(int argc, char **argv) {
         else if (flag == "--every-file") every_file = std::string(argv[i + 1]) == "yes";
     }
     Steps steps;
-    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), count_steps, &steps);
+    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), Steps::count, &steps);
     g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING |
                                               G_LOG_LEVEL_CRITICAL), ignore_log, nullptr);
 

@@ -7,12 +7,16 @@
 // kept out of the model (the engine keeps the buffer's previous version), and the next
 // edit of that file starts from the last text the model took.
 //
-// It prints the resident memory after the load, every STEP cycles and at the end, and
-// finally compares the model with a fresh engine given the same final texts: every
-// symbol the files list with its kind and every binding of its data types must be the
-// same. Exit status 1 when they differ (the differing lines go to soak-diff.txt).
+// It prints the resident memory after the load, every STEP cycles and at the end, with
+// the time per cycle of the last STEP cycles, what the engine's removal, merge and
+// resolver run took of it, and the size of the unresolved list. It then compares the
+// model with a fresh engine given the same final texts: every symbol the files list with
+// its kind and every binding of its data types must be the same. Exit status 1 when they
+// differ (the differing lines go to soak-diff.txt). Last, both engines run PROBE more
+// cycles (default 300, the same edits on each): a soaked engine slower than the fresh one
+// carries cost from the edits it took.
 //
-//   bench-soak [--project NAME] [--cycles N] [--step S] [--seed N] [--keep DIR]
+//   bench-soak [--project NAME] [--cycles N] [--step S] [--seed N] [--keep DIR] [--probe N]
 //
 // --keep DIR writes the project with its final texts to DIR/NAME, so that a difference
 // can be looked at again without the soak (SORVANE_CORPUS=DIR for the other benchmarks).
@@ -89,6 +93,71 @@ const std::set<std::string> &keywords() {
     return k;
 }
 
+// One edit cycle on `engine`: a file and a token of it at random, the edit, the buffer
+// queued, "end-parsing" awaited, completion asked at the edit. False when the edit left
+// syntax errors (the model kept the file's previous text; `accepted` keeps it too).
+bool edit_cycle(corpus::Engine &engine, std::map<std::string, bool> &had_errors,
+                const std::vector<std::string> &sources, std::map<std::string, std::string> &accepted,
+                std::mt19937 &rng) {
+    const std::string &path = sources[rng() % sources.size()];
+    auto it = accepted.find(path);
+    std::string base = it != accepted.end() ? it->second : corpus::read_file(path);
+    std::vector<Token> tokens = identifiers(base);
+    if (tokens.empty()) return true;
+    Token t = tokens[rng() % tokens.size()];
+    Token other = tokens[rng() % tokens.size()];
+    std::string name = base.substr(other.begin, other.end - other.begin);
+    if (keywords().count(name)) name = "soak_name";
+    std::string text = base;
+    size_t cursor = t.begin;
+    switch (rng() % 10) {
+    case 0: text.erase(t.begin, t.end - t.begin); break;                        // delete
+    case 1: case 2: {  // insert: a comment token at the end of the token's line
+        size_t eol = text.find('\n', t.end);
+        if (eol == std::string::npos) eol = text.size();
+        text.insert(eol, " // " + name);
+        cursor = eol + 4;
+        break;
+    }
+    default: text.replace(t.begin, t.end - t.begin, name); break;               // replace
+    }
+    had_errors.erase(path);
+    engine.queue_buffer(path, text);
+    engine.wait();
+    bool kept = true;
+    if (had_errors.count(path) && had_errors[path]) kept = false;
+    else if (had_errors.count(path)) accepted[path] = text;
+
+    corpus::FileText ft(text);
+    int line = ft.line_of(cursor) - 1;
+    SorvaneCompletion *c = sorvane_code_dom_complete(engine.dom(), nullptr, path.c_str(), text.c_str(),
+                                                     line, ft.char_column(cursor));
+    if (c) g_object_unref(c);
+    return kept;
+}
+
+// Notes, per path, whether the engine's last result for it had syntax errors.
+void watch_errors(corpus::Engine &engine, std::map<std::string, bool> &had_errors) {
+    g_signal_connect(engine.engine, "file-parsed",
+                     G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *path,
+                                    SorvaneParseResult *result, std::map<std::string, bool> *out) {
+                         (*out)[path] = size_of(result->errors) > 0;
+                     }),
+                     &had_errors);
+}
+
+// PROBE more cycles (their own seed) from the same texts: the time per cycle of an engine
+// that took every edit against one loaded with the final texts tells a cost that grows
+// with the edits made from one that grows with what the texts became.
+double probe(corpus::Engine &engine, std::map<std::string, bool> &had_errors,
+             const std::vector<std::string> &sources, std::map<std::string, std::string> accepted,
+             int cycles) {
+    std::mt19937 rng(7);
+    double start = corpus::now_ms();
+    for (int i = 0; i < cycles; ++i) edit_cycle(engine, had_errors, sources, accepted, rng);
+    return (corpus::now_ms() - start) / std::max(1, cycles);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -96,6 +165,7 @@ int main(int argc, char **argv) {
     int cycles = 10000, step = 500;
     unsigned seed = 13;
     std::string keep;
+    int probe_cycles = 300;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         if (flag == "--project") project_name = argv[i + 1];
@@ -103,8 +173,10 @@ int main(int argc, char **argv) {
         else if (flag == "--step") step = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--seed") seed = unsigned(std::atol(argv[i + 1]));
         else if (flag == "--keep") keep = argv[i + 1];
+        else if (flag == "--probe") probe_cycles = std::atoi(argv[i + 1]);
     }
-    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), ignore_log, nullptr);
+    Steps steps;
+    g_log_set_handler("Sorvane", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), Steps::count, &steps);
     g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
                       ignore_log, nullptr);
 
@@ -122,13 +194,9 @@ int main(int argc, char **argv) {
     engine->set_extended_inference(true);
     // What the last result said of each buffer: errors mean the model kept the old text.
     std::map<std::string, bool> had_errors;
-    g_signal_connect(engine->engine, "file-parsed",
-                     G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *path,
-                                    SorvaneParseResult *result, std::map<std::string, bool> *out) {
-                         (*out)[path] = size_of(result->errors) > 0;
-                     }),
-                     &had_errors);
+    watch_errors(*engine, had_errors);
     engine->load(project);
+    steps.counting = true;
     std::printf("loaded %zu files in %.1f s, rss %ld KiB\n", project.files.size(),
                 (corpus::now_ms() - t0) / 1000, rss_kib());
 
@@ -136,48 +204,25 @@ int main(int argc, char **argv) {
     std::map<std::string, std::string> accepted;  // the last text the model took, per edited file
     long rss_at_1000 = 0;
     int refused = 0;
-    double cycles_start = corpus::now_ms();
+    double window_start = corpus::now_ms();
+    Steps window_steps = steps;
     int done = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle, ++done) {
-        const std::string &path = sources[rng() % sources.size()];
-        auto it = accepted.find(path);
-        std::string base = it != accepted.end() ? it->second : corpus::read_file(path);
-        std::vector<Token> tokens = identifiers(base);
-        if (tokens.empty()) continue;
-        Token t = tokens[rng() % tokens.size()];
-        Token other = tokens[rng() % tokens.size()];
-        std::string name = base.substr(other.begin, other.end - other.begin);
-        if (keywords().count(name)) name = "soak_name";
-        std::string text = base;
-        size_t cursor = t.begin;
-        switch (rng() % 10) {
-        case 0: text.erase(t.begin, t.end - t.begin); break;                        // delete
-        case 1: case 2: {  // insert: a comment token at the end of the token's line
-            size_t eol = text.find('\n', t.end);
-            if (eol == std::string::npos) eol = text.size();
-            text.insert(eol, " // " + name);
-            cursor = eol + 4;
-            break;
-        }
-        default: text.replace(t.begin, t.end - t.begin, name); break;               // replace
-        }
-        had_errors.erase(path);
-        engine->queue_buffer(path, text);
-        engine->wait();
-        if (had_errors.count(path) && had_errors[path]) ++refused;
-        else if (had_errors.count(path)) accepted[path] = text;
-
-        corpus::FileText ft(text);
-        int line = ft.line_of(cursor) - 1;
-        SorvaneCompletion *c = sorvane_code_dom_complete(engine->dom(), nullptr, path.c_str(), text.c_str(),
-                                                         line, ft.char_column(cursor));
-        if (c) g_object_unref(c);
-
+        refused += edit_cycle(*engine, had_errors, sources, accepted, rng) ? 0 : 1;
         if (cycle == 1000) rss_at_1000 = rss_kib();
         if (cycle % step == 0) {
-            std::printf("cycle %6d  rss %8ld KiB  refused %5d  %.1f ms/cycle\n", cycle, rss_kib(), refused,
-                        (corpus::now_ms() - cycles_start) / cycle);
+            // The time of the last STEP cycles, so that a cost growing with the edits
+            // shows; and what the engine's steps took of it.
+            const double ms = (corpus::now_ms() - window_start) / step;
+            std::printf("cycle %6d  rss %8ld KiB  refused %5d  %6.1f ms/cycle  (removal %5.1f, "
+                        "merge %5.1f, resolve %5.1f)  unresolved %d\n",
+                        cycle, rss_kib(), refused, ms, (steps.remove - window_steps.remove) * 1000 / step,
+                        (steps.merge - window_steps.merge) * 1000 / step,
+                        (steps.resolve - window_steps.resolve) * 1000 / step,
+                        size_of(engine->dom()->unresolved_symbols));
             std::fflush(stdout);
+            window_start = corpus::now_ms();
+            window_steps = steps;
         }
     }
     long rss_end = rss_kib();
@@ -202,9 +247,12 @@ int main(int argc, char **argv) {
 
     // The same final texts, given to a fresh engine at once.
     std::vector<std::string> soaked = file_census(engine->dom());
+    const double soaked_ms = probe(*engine, had_errors, sources, accepted, probe_cycles);
     delete engine;
     corpus::Engine fresh;
     fresh.set_extended_inference(true);
+    std::map<std::string, bool> fresh_errors;
+    watch_errors(fresh, fresh_errors);
     std::vector<std::string> bindings = corpus::Engine::package_files(project), plain;
     for (const std::string &f : project.files) {
         if (g_str_has_suffix(f.c_str(), ".vapi")) bindings.push_back(f);
@@ -223,6 +271,12 @@ int main(int argc, char **argv) {
                         std::back_inserter(only_fresh));
     std::printf("census: %zu lines; %zu only in the soaked model, %zu only in the fresh one\n",
                 soaked.size(), only_soaked.size(), only_fresh.size());
+    if (probe_cycles > 0) {
+        const double fresh_ms = probe(fresh, fresh_errors, sources, accepted, probe_cycles);
+        std::printf("%d more cycles from the final texts: %.1f ms/cycle on the soaked engine, %.1f on "
+                    "a fresh one\n",
+                    probe_cycles, soaked_ms, fresh_ms);
+    }
     if (only_soaked.empty() && only_fresh.empty()) return 0;
     if (FILE *f = std::fopen("soak-diff.txt", "w")) {
         for (const std::string &l : only_soaked) std::fprintf(f, "- %s\n", l.c_str());
