@@ -994,13 +994,29 @@ void sorvane_symbol_add_resolved_target(SorvaneSymbol *self, SorvaneSymbol *reso
     }
 }
 
+// Takes a link out of one side's list (absent once empty). A link is listed once, so the
+// search may start from the end, and there it is found soon: a file merged again is
+// bound last, so when its symbols go they sit at the end of the long referrer lists of
+// the types they were bound to (a common type has thousands of referrers).
+static void remove_link(ValaList *&list, gpointer item) noexcept {
+    if (!list) return;
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    for (int i = array->_size - 1; i >= 0; --i) {
+        if (array->_items[i] == item) {
+            vala_list_remove_at(list, i);
+            break;
+        }
+    }
+    if (list_size(list) == 0) list_clear(list);
+}
+
 void sorvane_symbol_remove_resolved_target(SorvaneSymbol *self, SorvaneSymbol *resolve_target) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(resolve_target != NULL);
     // Both sides are cleared even when this side's list is missing, so the teardown's
     // loop over its targets always makes progress.
-    identity_remove_and_drop_if_empty(self->resolved_targets, resolve_target);
-    identity_remove_and_drop_if_empty(resolve_target->resolve_targets, self);
+    remove_link(self->resolved_targets, resolve_target);
+    remove_link(resolve_target->resolve_targets, self);
 }
 
 void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self, SorvaneSymbol *target) noexcept {
@@ -1099,7 +1115,7 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
                 for (SorvaneDataType *type : *list)
                     unbound = unbind_from(type, self, &released) || unbound;
             unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
-            identity_remove_and_drop_if_empty(r->resolve_targets, self);
+            remove_link(r->resolve_targets, self);
             if (!unbound || rp->finalizing || is_self_or_ancestor(r, self)) continue;
             if (SorvaneCodeDom *codedom = code_dom_of(r)) {
                 // A member of a specialized copy is never visited (its data types are the

@@ -620,9 +620,13 @@ void directive_target_gone(gpointer data, GObject *) noexcept {
 }
 
 // True when a directive that failed in an earlier run bound in this one.
+//
+// The memo's set of failed directives is made anew from this run's failures: the
+// directives of every re-merged file die with it, and a set that kept them would grow
+// with every edit.
 bool resolve_using_directives(SorvaneCodeDom *codedom, LeftoverMemo &memo) {
     bool late = false;
-    if (!sorvane_code_dom_get_has_source_files(codedom)) return late;
+    std::unordered_set<SorvaneDataType *> failed;
     for (SorvaneSourceFile *file :
          view<SorvaneSourceFile>(sorvane_code_dom_get_source_files(codedom))) {
         if (!sorvane_source_file_get_has_using_directives(file)) continue;
@@ -639,12 +643,13 @@ bool resolve_using_directives(SorvaneCodeDom *codedom, LeftoverMemo &memo) {
                 watched_directives().insert(directive);
                 g_object_unref(target);
             } else {
-                memo.failed_directives.insert(directive);
+                failed.insert(directive);
                 g_message("symbolresolver:54: file %s - can't resolve using directive: %s",
                           sorvane_source_file_get_filename(file), type_name);
             }
         }
     }
+    memo.failed_directives.swap(failed);
     return late;
 }
 

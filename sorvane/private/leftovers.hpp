@@ -107,8 +107,9 @@ public:
         entries_ += names.size() + read.size() + 1;
     }
 
-    // Using directives that failed to bind in a run: one that binds in a later run
-    // changes what the symbols of its file see.
+    // Using directives that failed to bind in the last run: one that binds in a later
+    // run changes what the symbols of its file see. Only the last run's failures are
+    // kept, so the directives of files merged again since leave it.
     std::unordered_set<SorvaneDataType *> failed_directives;
 
     // The rename epoch (symbol.hpp) at the end of the last run.
