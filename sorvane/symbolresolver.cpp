@@ -12,6 +12,7 @@
 // other), and the nesting of both is capped so that no chain can exhaust the stack.
 #include "sorvane.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -264,7 +265,17 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     // on its books so that it is bound again then. So does a type argument left
     // unbound in a bound container (its type is merged later), which no visit would
     // look at again: the container counts as bound.
+    const size_t noted = late.size();
     note_unbound_arguments(symbol, late);
+    // Such a container may also wait for a path through a member whose type binds with
+    // a later file (its name found a member whose type named nothing yet): it waits for
+    // every name its visit looked up, as a leftover on the list would.
+    if (late.size() > noted && symbol == top_ && reads_) {
+        std::vector<std::string> probed = reads_->names;
+        std::sort(probed.begin(), probed.end());
+        probed.erase(std::unique(probed.begin(), probed.end()), probed.end());
+        late.insert(late.end(), probed.begin(), probed.end());
+    }
     late_ = outer_late;
     if (!late.empty()) code_dom_note_late_bindings(codedom_, symbol, late);
     visiting_.erase(symbol);
@@ -653,6 +664,26 @@ bool resolve_using_directives(SorvaneCodeDom *codedom, LeftoverMemo &memo) {
     return late;
 }
 
+// Whether `type` or one of its type arguments is still to bind, though it counts as
+// bound (a container written with arguments, or an argument inside a bound one).
+bool still_to_bind(SorvaneDataType *type, bool inside) noexcept {
+    if (!type) return false;
+    if (inside ? unresolved(type) : unbound_with_arguments(type)) return true;
+    bool bound = sorvane_data_type_get_symbol(type) != nullptr;
+    for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+        if (still_to_bind(g, inside || bound)) return true;
+    return false;
+}
+
+bool waits_for_binding(SorvaneSymbol *symbol) noexcept {
+    if (still_to_bind(sorvane_symbol_get_return_type(symbol), false)) return true;
+    for (ValaList *list : {sorvane_symbol_get_parameters(symbol), sorvane_symbol_get_local_variables(symbol),
+                           sorvane_symbol_get_base_types(symbol)})
+        for (SorvaneDataType *type : view<SorvaneDataType>(list))
+            if (still_to_bind(type, false)) return true;
+    return false;
+}
+
 // Names bound through a using directive or GLib yield to a nearer symbol merged since:
 // the referrers of such a name are unbound from it and visited again.
 void challenge_late_bindings(SorvaneCodeDom *codedom) {
@@ -663,7 +694,9 @@ void challenge_late_bindings(SorvaneCodeDom *codedom) {
         challenged.emplace_back(Ref<SorvaneSymbol>::retain(referrer), std::move(name));
     for (const auto &[referrer, name] : challenged) {
         if (!sorvane_symbol_get_has_source_references(referrer.get())) continue; // gone from the model
-        if (sorvane_symbol_unbind_name(referrer.get(), name.c_str()))
+        // One still holding an unbound container or type argument is visited again in
+        // any case: what it waits for may have come with this name.
+        if (sorvane_symbol_unbind_name(referrer.get(), name.c_str()) || waits_for_binding(referrer.get()))
             code_dom_requeue_symbol(codedom, referrer.get());
     }
 }
