@@ -173,6 +173,26 @@ bool unbind_matching(SorvaneDataType *type, const Match &match,
     return hit;
 }
 
+// Unbinds `type` when one of the dotted parts of its name is `member`.
+bool unbind_through(SorvaneDataType *type, const char *member,
+                    std::vector<SorvaneSymbol *> *released) noexcept {
+    const size_t length = strlen(member);
+    return unbind_matching(
+        type,
+        [member, length](SorvaneDataType *t, SorvaneSymbol *bound) {
+            const char *name = sorvane_data_type_get_type_name(t);
+            if (!bound || !name) return false;
+            for (const char *part = name;; ) {
+                const char *dot = strchr(part, '.');
+                size_t n = dot ? size_t(dot - part) : strlen(part);
+                if (n == length && strncmp(part, member, n) == 0) return true;
+                if (!dot) return false;
+                part = dot + 1;
+            }
+        },
+        released);
+}
+
 bool unbind_from(SorvaneDataType *type, SorvaneSymbol *target,
                  std::vector<SorvaneSymbol *> *released = nullptr) noexcept {
     return unbind_matching(
@@ -1115,6 +1135,15 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
                 for (SorvaneDataType *type : *list)
                     unbound = unbind_from(type, self, &released) || unbound;
             unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
+            // A path through this member (`expr.type_reference` bound to the type the
+            // member holds) is bound to that type, not to the member: it is unbound by
+            // the member's name in it.
+            if (!unbound && p->name && !is_self_or_ancestor(r, self)) {
+                unbound = unbind_through(rp->return_type, p->name, &released);
+                for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
+                    for (SorvaneDataType *type : *list)
+                        unbound = unbind_through(type, p->name, &released) || unbound;
+            }
             remove_link(r->resolve_targets, self);
             if (!unbound || rp->finalizing || is_self_or_ancestor(r, self)) continue;
             if (SorvaneCodeDom *codedom = code_dom_of(r)) {

@@ -190,7 +190,7 @@ private:
     SorvaneSymbol *resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
                                 SorvaneSymbol *owner, SorvaneSymbol **member = nullptr);
     SorvaneSymbol *resolve_type_name(SorvaneSymbol *symbol, const char *type_name,
-                                     SorvaneSymbol **member);
+                                     SorvaneSymbol **member, SorvaneSymbol *owner);
     SorvaneSymbol *resolve_type_name_part(SorvaneSymbol *symbol, const char *name);
     SorvaneSymbol *specialized_member(SorvaneSymbol *type, const char *name);
     SorvaneSymbol *type_step(SorvaneSymbol *symbol);
@@ -350,7 +350,7 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
         SORVANE_FAIL_CHECK("resolve_type", "type_name != NULL");
         return nullptr;
     }
-    SorvaneSymbol *result = resolve_type_name(symbol, type_name, member);
+    SorvaneSymbol *result = resolve_type_name(symbol, type_name, member, owner);
     if (!result && std::strchr(type_name, '.')) {
         SorvaneSymbol *entry = lookup_key(type_name);
         if (entry && entry != symbol) result = entry;
@@ -396,7 +396,7 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
 }
 
 SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_name,
-                                      SorvaneSymbol **member) {
+                                      SorvaneSymbol **member, SorvaneSymbol *owner) {
     if (member) *member = nullptr;
     if (std::strcmp(type_name, "void") == 0 || std::strcmp(type_name, "...") == 0)
         return symbol == void_symbol() ? nullptr : void_symbol();
@@ -413,6 +413,9 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
     auto step = [&](SorvaneSymbol *x) {
         SorvaneSymbol *to = type_step(x);
         stepped = to != x;
+        // What the path leads to depends on the member it went through: the member's
+        // teardown (its file merged again) must unbind the holder too.
+        if (stepped) record(x, owner);
         return to;
     };
     if (SorvaneSymbol *entry = lookup_key(type_name); entry && entry != symbol) {

@@ -151,9 +151,16 @@ std::string order_name(const std::vector<File> &files, const std::vector<int> &o
 
 // Loads the files in every order (all of them for up to four files, else each rotation
 // and its reverse), then merges every file again; all must give the census of the first.
-void expect_order_independent(const char *fixture) {
+// With `edits` (files of the fixture in new versions), each loaded model then takes the
+// edits one by one, and must read as a fresh load of the final texts does.
+void expect_order_independent(const char *fixture, const char *edits) {
     LogCapture log;
     std::vector<File> files = files_of(fixture);
+    std::vector<File> changed = edits ? files_of(edits) : std::vector<File>{};
+    std::vector<File> final_files = files;
+    for (const File &e : changed)
+        for (File &f : final_files)
+            if (f.first == e.first) f.second = e.second;
     std::vector<std::vector<int>> orders;
     std::vector<int> order(files.size());
     for (size_t i = 0; i < files.size(); ++i) order[i] = int(i);
@@ -172,24 +179,31 @@ void expect_order_independent(const char *fixture) {
     Strings reference;
     std::string reference_order;
     for (const auto &o : orders) {
+        std::string name = order_name(files, o);
         Project p;
-        for (int i : o) p.merge(files[i]);
+        for (int i : o) p.merge(final_files[i]);
         Strings got = census(p.model);
         if (reference.empty()) {
             reference = got;
-            reference_order = order_name(files, o);
-            continue;
+            reference_order = name;
         }
         std::string diff = differences(got, reference);
-        EXPECT_TRUE(diff.empty()) << "merged in the order " << order_name(files, o) << " against "
-                                  << reference_order << ":\n" << diff;
+        EXPECT_TRUE(diff.empty()) << "merged in the order " << name << " against " << reference_order
+                                  << ":\n" << diff;
         for (int i : o) {
-            p.merge(files[i]);
+            p.merge(final_files[i]);
             diff = differences(census(p.model), reference);
-            EXPECT_TRUE(diff.empty()) << "merged in the order " << order_name(files, o) << ", then "
+            EXPECT_TRUE(diff.empty()) << "merged in the order " << name << ", then "
                                       << files[i].first << " again, against " << reference_order
                                       << ":\n" << diff;
         }
+        if (changed.empty()) continue;
+        Project edited;
+        for (int i : o) edited.merge(files[i]);
+        for (const File &e : changed) edited.merge(e);
+        diff = differences(census(edited.model), reference);
+        EXPECT_TRUE(diff.empty()) << "merged in the order " << name << ", then edited, against "
+                                  << reference_order << " of the final texts:\n" << diff;
     }
 }
 
@@ -210,6 +224,7 @@ std::string with_glib(const char *files) { return std::string(glib_vapi) + files
 struct Case {
     const char *name;
     std::string fixture;
+    const char *edits = nullptr;
 };
 
 const Case cases[] = {
@@ -374,12 +389,42 @@ namespace Vala {
     }
 }
 )")},
+    // A local bound through a property to the type it holds: when an edit changes the
+    // property's type, the local follows.
+    {"LocalThroughAPropertyWhoseTypeAnEditChanges", R"(//- types.vala
+namespace Vala {
+    public class DataType { }
+    public class Expression { }
+}
+//- cast.vala
+namespace Vala {
+    public class CastExpression {
+        public Expression inner { get; set; }
+        public DataType type_reference { get; set; }
+    }
+}
+//- user.vala
+namespace Vala {
+    public class Module {
+        public void visit (CastExpression expr) {
+            var t = expr.type_reference;
+        }
+    }
+}
+)", R"(//- cast.vala
+namespace Vala {
+    public class CastExpression {
+        public Expression inner { get; set; }
+        public inner type_reference { get; set; }
+    }
+}
+)"},
 };
 
 class MergeOrder : public testing::TestWithParam<Case> {};
 
 TEST_P(MergeOrder, SameModelInEveryOrderAndAfterReMerges) {
-    expect_order_independent(GetParam().fixture.c_str());
+    expect_order_independent(GetParam().fixture.c_str(), GetParam().edits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeOrder, testing::ValuesIn(cases),
