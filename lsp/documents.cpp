@@ -21,13 +21,22 @@ void queue_buffer(Server &s, const std::string &path, Document &doc) {
     doc.queued_version = doc.version;
 }
 
-bool same_as_disk(const std::string &path, const std::string &text) {
+// The text of a file on disk, if it is a regular file: a request naming a pipe or a
+// device (file:///dev/zero) must not block the server or read without end.
+bool read_regular_file(const std::string &path, std::string &out) {
+    GStatBuf buf;
+    if (g_stat(path.c_str(), &buf) != 0 || !S_ISREG(buf.st_mode)) return false;
     gchar *contents = nullptr;
     gsize length = 0;
-    bool same = g_file_get_contents(path.c_str(), &contents, &length, nullptr) && text.size() == length &&
-                text.compare(0, length, contents, length) == 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return false;
+    out.assign(contents, length);
     g_free(contents);
-    return same;
+    return true;
+}
+
+bool same_as_disk(const std::string &path, const std::string &text) {
+    std::string contents;
+    return read_regular_file(path, contents) && contents == text;
 }
 
 struct Requeue {
@@ -226,11 +235,7 @@ bool text_of_path(Server &s, const std::string &path, Text &out) {
         out.lines = &it->second.lines();
         return true;
     }
-    gchar *contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return false;
-    out.owned_text.assign(contents, length);
-    g_free(contents);
+    if (!read_regular_file(path, out.owned_text)) return false;
     out.text = &out.owned_text;
     out.owned_lines = std::make_unique<TextIndex>(out.owned_text);
     out.lines = out.owned_lines.get();

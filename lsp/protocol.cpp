@@ -340,7 +340,13 @@ void on_message(GObject *stream, GAsyncResult *result, gpointer data) noexcept {
     g_autoptr(GVariant) message = nullptr;
     g_autoptr(GError) error = nullptr;
     if (!jsonrpc_input_stream_read_message_finish(JSONRPC_INPUT_STREAM(stream), result, &message, &error)) {
-        if (error->domain == JSON_PARSER_ERROR) {
+        if (!error) {
+            // A failure jsonrpc-glib gives no reason for (json-limits.cpp names the known
+            // ones): the framing was sound, so the next message follows.
+            log("malformed message");
+            send_error(*s, nullptr, PARSE_ERROR, "the message could not be read");
+            read_next(*s);
+        } else if (error->domain == JSON_PARSER_ERROR) {
             log("malformed message: %s", error->message);
             send_error(*s, nullptr, PARSE_ERROR, error->message);
             read_next(*s);

@@ -48,6 +48,13 @@ void sorvane_parser_add_source_item(SorvaneParser *self, SorvaneSourceItem *sour
         g_warning("parser:45: file %s not exists", path ? path : "(null)");
         return;
     }
+    // A pipe or a device would block the parse (and the engine waiting for it) or never
+    // end: only regular files (and folders, which libvala reports) are read.
+    if (source_item->content == nullptr && !g_file_test(path, G_FILE_TEST_IS_REGULAR) &&
+        !g_file_test(path, G_FILE_TEST_IS_DIR)) {
+        g_warning("parser:46: file %s is not a regular file", path);
+        return;
+    }
     if (source_item->content != nullptr && source_item->content[0] == '\0') return;
     if (path == nullptr) {
         // A buffer needs a name: the code model lists every source under its path.

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <glib/gstdio.h>
 #include <sorvane/sorvane.h>
 
@@ -114,6 +116,22 @@ TEST(Parser, MissingFileWarnsAndGivesAnEmptyResult) {
     EXPECT_EQ(size(p.result->errors) + size(p.result->warnings) + size(p.result->notes), 0);
     EXPECT_FALSE(p.result->is_edited);
     EXPECT_STREQ(p.result->source_path, "/nonexistent/missing.vala");
+}
+
+// A pipe would block the parse until someone writes to it, a device may never end.
+TEST(Parser, PipesAndDevicesAreNotRead) {
+    gchar *folder = g_dir_make_tmp("sorvane-parser-XXXXXX", nullptr);
+    std::string fifo = std::string(folder) + "/pipe.vala";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/zero")}) {
+        LogCapture log;
+        Parsed p(sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO));
+        EXPECT_EQ(log.warnings(), Strings{"parser:46: file " + path + " is not a regular file"});
+        EXPECT_EQ(size(p.files()), 0);
+    }
+    g_unlink(fifo.c_str());
+    g_rmdir(folder);
+    g_free(folder);
 }
 
 TEST(Parser, EmptyBufferAddsNoSource) {

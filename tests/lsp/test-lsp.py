@@ -116,6 +116,57 @@ class Robustness(unittest.TestCase):
                 self.assertEqual(reply["error"]["code"], code)
                 self.alive()
 
+    def test_bodies_json_glib_cannot_take(self):
+        # A lone surrogate escape decodes to a string that is no UTF-8; deep nesting
+        # overflowed json-glib's recursive parser. Each gets a parse error.
+        lone = (b'{"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":'
+                b'{"uri":"file:///tmp/\\ud800.vala"},"position":{"line":0,"character":0}}}')
+        deep = b"[" * 200000 + b"]" * 200000
+        for body in (lone, deep, b'{"a":' * 100000 + b"1" + b"}" * 100000):
+            with self.subTest(body=body[:40]):
+                self.s.write_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+                self.assertEqual(self.s.response(None)["error"]["code"], -32700)
+                self.alive()
+
+    def test_pipes_and_devices_are_not_read(self):
+        folder = tempfile.mkdtemp(prefix="sorvane-lsp-")
+        fifo = os.path.join(folder, "pipe.vala")
+        os.mkfifo(fifo)
+        for path in (fifo, "/dev/zero"):
+            with self.subTest(path=path):
+                reply = self.s.request("textDocument/hover", {"textDocument": {"uri": "file://" + path},
+                                                              "position": pos(0, 0)})
+                self.assertEqual(reply["error"]["code"], -32602)
+        shutil.rmtree(folder)
+
+    def test_edits_at_odd_places(self):
+        doc = "file:///nonexistent/odd.vala"
+        self.s.notify("textDocument/didOpen", {"textDocument": {"uri": doc, "languageId": "vala", "version": 1,
+                                                                 "text": "// \U0001F389\nclass A {}\n"}})
+        edits = [
+            # Inside the surrogate pair of the emoji: the edit goes after the character.
+            ({"start": pos(0, 4), "end": pos(0, 4)}, "\nclass Mid {}"),
+            # Past the end of the text: appended.
+            ({"start": pos(40, 3), "end": pos(90, 0)}, "class End {}\n"),
+            # Reversed: the same range the right way round.
+            ({"start": pos(2, 10), "end": pos(2, 0)}, "class B {}"),
+            # Not a range: skipped.
+            ({"start": pos(-1, 0), "end": pos(0, 0)}, "class Never {}"),
+            ({"start": pos(0, 0)}, "class Never {}"),
+        ]
+        for version, (rng, text) in enumerate(edits, start=2):
+            self.s.notify("textDocument/didChange", {"textDocument": {"uri": doc, "version": version},
+                                                     "contentChanges": [{"range": rng, "text": text}]})
+        deadline = time.time() + 20
+        names = None
+        while time.time() < deadline:
+            reply = self.s.request("textDocument/documentSymbol", {"textDocument": {"uri": doc}})
+            names = [sym["name"] for sym in reply.get("result") or []]
+            if names == ["Mid", "B", "End"]:
+                break
+            time.sleep(0.1)
+        self.assertEqual(names, ["Mid", "B", "End"])
+
     def test_unknown_methods_and_notifications(self):
         reply = self.s.request("textDocument/noSuchThing", {})
         self.assertEqual(reply["error"]["code"], -32601)
