@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -393,12 +394,19 @@ gboolean on_parse_results(gpointer data) noexcept {
 
 void lower_thread_priority() noexcept {
 #ifdef __linux__
-    // Linux keeps a nice value per thread: raise this thread's by 10 (capped at 19) so
-    // parsing yields to the editor. Lowering one's own priority never needs a privilege.
+    // Linux keeps a scheduling policy and a nice value per thread. Parsing is batch work:
+    // under SCHED_BATCH the thread never preempts the editor's thread when it wakes, and
+    // a nice value 3 above the process's gives it about half the editor's share of a
+    // shared core. A larger nice value (10 was tried) starved the thread on a busy
+    // machine, where the main loop then sat waiting for its results. Lowering one's own
+    // priority never needs a privilege.
     auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    struct sched_param param = {};
+    param.sched_priority = 0;
+    sched_setscheduler(0, SCHED_BATCH, &param); // 0: the calling thread
     errno = 0;
     int nice_value = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0) setpriority(PRIO_PROCESS, tid, MIN(nice_value + 10, 19));
+    if (errno == 0) setpriority(PRIO_PROCESS, tid, MIN(nice_value + 3, 19));
 #endif
 }
 
