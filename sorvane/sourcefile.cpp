@@ -4,6 +4,7 @@
 #include "sorvane.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct _SorvaneSourceFilePrivate {
     bool from_end = false;
     std::vector<std::pair<SorvaneSymbol *, int>> places;
     std::vector<std::pair<SorvaneSymbol *, int>> removed;
+    int first_hole = INT_MAX;  // the list is closed up from here
     // Set while the file itself is destroyed: its own list is emptied from the front
     // then, one symbol at a time, and must never turn into holes (or be held by a
     // removal scope past the file's end).
@@ -96,8 +98,12 @@ void forget_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
     ValaList *&list = self->priv->symbols;
     if (self->priv->bulk) {
         gpointer *slots = list ? slots_of(list) : nullptr;
-        for (int i = list_size(list) - 1; i >= 0; --i)
-            if (slots[i] == symbol) slots[i] = nullptr;
+        for (int i = list_size(list) - 1; i >= 0; --i) {
+            if (slots[i] == symbol) {
+                slots[i] = nullptr;
+                self->priv->first_hole = MIN(self->priv->first_hole, i);
+            }
+        }
         return;
     }
     for (int i = list_size(list) - 1; i >= 0; --i)
@@ -163,12 +169,13 @@ constexpr int kBulkWindow = 2048;
 // Every listing of `symbol` is nulled or kept so that, of the listings it had when the
 // bulk removal began, the first `holes.size()` are the ones gone.
 void first_listings_go(gpointer *slots, SorvaneSymbol *symbol, std::vector<int> &holes,
-                       std::vector<int> &present) {
+                       std::vector<int> &present, int &first_hole) {
     std::vector<int> all(holes);
     all.insert(all.end(), present.begin(), present.end());
     std::sort(all.begin(), all.end());
     for (std::size_t k = 0; k < all.size(); ++k)
         slots[all[k]] = k < holes.size() ? nullptr : symbol;
+    if (!holes.empty()) first_hole = MIN(first_hole, all[0]);
 }
 
 // After removals that took the nearest listing from the end: the symbols listed more than
@@ -198,7 +205,7 @@ void move_holes_to_first_listings(SorvaneSourceFilePrivate *p, gpointer *slots, 
         holes.clear();
         auto r = std::lower_bound(removed.begin(), removed.end(), std::make_pair(symbol, -1));
         for (; r != removed.end() && r->first == symbol; ++r) holes.push_back(r->second);
-        first_listings_go(slots, symbol, holes, listed);
+        first_listings_go(slots, symbol, holes, listed, p->first_hole);
     }
 }
 } // namespace
@@ -230,6 +237,7 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
     auto hole = [p, slots, symbol](int i) {
         slots[i] = nullptr;
         p->removed.emplace_back(symbol, i);
+        p->first_hole = MIN(p->first_hole, i);
     };
     if (!p->indexed) {
         for (int i = size - 1; i >= 0 && i >= size - kBulkWindow; --i) {
@@ -270,6 +278,7 @@ void sorvane::source_file_begin_bulk_removal(SorvaneSourceFile *self) noexcept {
     p->bulk = true;
     p->indexed = false;
     p->from_end = false;
+    p->first_hole = INT_MAX;
     p->places.clear();
     p->removed.clear();
 }
@@ -281,14 +290,18 @@ void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
     p->indexed = false;
     std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->places);
     ValaList *list = p->symbols;
-    if (list && p->from_end) move_holes_to_first_listings(p, slots_of(list), list_size(list));
+    if (list && p->from_end) {
+        move_holes_to_first_listings(p, slots_of(list), list_size(list));
+    }
     std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->removed);
     p->from_end = false;
+    const int first_hole = std::exchange(p->first_hole, INT_MAX);
     if (!list) return;
     auto *array = reinterpret_cast<ValaArrayList *>(list);
     gpointer *slots = array->_items;
-    int kept = 0;
-    for (int i = 0; i < array->_size; ++i)
+    // Everything before the first hole stays where it is.
+    int kept = MIN(first_hole, array->_size);
+    for (int i = kept; i < array->_size; ++i)
         if (slots[i]) slots[kept++] = slots[i];
     for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
     array->_size = kept;

@@ -1015,19 +1015,12 @@ void sorvane_symbol_add_resolved_target(SorvaneSymbol *self, SorvaneSymbol *reso
 }
 
 // Takes a link out of one side's list (absent once empty). A link is listed once, so the
-// search may start from the end, and there it is found soon: a file merged again is
-// bound last, so when its symbols go they sit at the end of the long referrer lists of
-// the types they were bound to (a common type has thousands of referrers).
+// search may start from either end, and it looks from both at once: a file merged again
+// is bound last, so when its symbols go they sit at the end of the long referrer lists of
+// the types they were bound to (a common type has thousands of referrers), while a model
+// torn down in the order it was built drops the first links first.
 static void remove_link(ValaList *&list, gpointer item) noexcept {
-    if (!list) return;
-    auto *array = reinterpret_cast<ValaArrayList *>(list);
-    for (int i = array->_size - 1; i >= 0; --i) {
-        if (array->_items[i] == item) {
-            vala_list_remove_at(list, i);
-            break;
-        }
-    }
-    if (list_size(list) == 0) list_clear(list);
+    unique_remove_and_drop_if_empty(list, item);
 }
 
 void sorvane_symbol_remove_resolved_target(SorvaneSymbol *self, SorvaneSymbol *resolve_target) {

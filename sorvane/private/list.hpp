@@ -138,6 +138,31 @@ inline bool identity_contains(ValaList *list, gconstpointer item) noexcept {
     return identity_index_of(list, item) >= 0;
 }
 
+// For pointing lists that hold an element at most once (the resolution links): its one
+// slot, looked for from both ends at once. A link being dropped is often among the last
+// made (a copy released soon after it was made) or among the first (a model torn down in
+// the order it was built), and the referrer lists of common types hold thousands.
+inline int unique_index_of(ValaList *list, gconstpointer item) noexcept {
+    if (!list) return -1;
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    gpointer *slots = array->_items;
+    for (int i = 0, j = array->_size - 1; i <= j; ++i, --j) {
+        if (slots[j] == item) return j;
+        if (slots[i] == item) return i;
+    }
+    return -1;
+}
+
+inline bool unique_remove_and_drop_if_empty(ValaList *&list, gconstpointer item) noexcept {
+    int at = unique_index_of(list, item);
+    if (at >= 0) vala_list_remove_at(list, at);
+    if (list && list_size(list) == 0) {
+        vala_iterable_unref(list);
+        list = nullptr;
+    }
+    return at >= 0;
+}
+
 inline bool identity_remove_and_drop_if_empty(ValaList *&list, gconstpointer item) noexcept {
     int at = identity_index_of(list, item);
     if (at >= 0) vala_list_remove_at(list, at);
