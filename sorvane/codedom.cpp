@@ -269,6 +269,7 @@ void challenge_late_bindings(SorvaneCodeDom *self, const char *name) noexcept {
 // Takes the symbol's entry out of the table and hands its key over to the caller.
 char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     char *key = self->priv->keys.take(symbol);
+    if (key) symbol->priv->keyed = false;
     if (key && self->symbols) vala_map_remove(table(self), key);
     return key;
 }
@@ -329,6 +330,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
             p->leftovers.key_entered(owned);
             p->keys.insert(symbol, owned);
             vala_map_set(table(self), owned, symbol);
+            symbol->priv->keyed = true;
             symbol_note_keyed(symbol);
             if (!p->dead.empty()) {
                 auto same_key = [owned](const DeadEntry &e) {
@@ -351,9 +353,28 @@ void forget_leftovers_for(SorvaneCodeDom *self, bool had_entry, bool was_listed)
     if (had_entry || was_listed) self->priv->leftovers.forget();
 }
 
+// A symbol leaves the table and the list (its file goes, or is merged again). What a
+// leftover's visit can have read of it: the entry, under a key it probed (a probe that
+// found it now misses and goes on to the next stage); the symbol itself (its files'
+// using directives); its data types, reached only through its entry or through a
+// binding to it, which its teardown undoes and the memo follows. So the leftovers that
+// probed a key of that short name, or read the symbol, are visited again, and the others
+// keep their sleep: an edit does not make the next run visit every leftover of the
+// project. The exhaustive mode checks this against visiting them all.
+void leftovers_lose(SorvaneCodeDom *self, SorvaneSymbol *symbol, const char *key,
+                    bool was_listed) noexcept {
+    LeftoverMemo &memo = self->priv->leftovers;
+    if (key) memo.key_entered(key);
+    if (key || was_listed) {
+        memo.changed(symbol);
+        // No longer a leftover: a symbol made later at the same address is not asleep.
+        memo.wake(symbol);
+    }
+}
+
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     char *key = take_entry(self, symbol);
-    forget_leftovers_for(self, key != nullptr, remove_unresolved(self, symbol));
+    leftovers_lose(self, symbol, key, remove_unresolved(self, symbol));
     g_free(key);
     code_dom_forget_late_bindings(self, symbol);
 }

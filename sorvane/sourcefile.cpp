@@ -11,6 +11,7 @@
 #include "private/check.hpp"
 #include "private/codedom.hpp"
 #include "private/fundamental.hpp"
+#include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
 #include "private/sourcefile.hpp"
@@ -212,6 +213,9 @@ void move_holes_to_first_listings(SorvaneSourceFilePrivate *p, gpointer *slots, 
 
 void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
+    // One file fewer declares the symbol: the resolver's leftovers that read its files
+    // (their using directives) see that.
+    if (p->codedom) code_dom_leftovers(p->codedom).changed(symbol);
     ValaList *list = p->symbols;
     if (!list) return;
     if (!p->bulk && scope_files && !p->finalizing) {

@@ -59,6 +59,20 @@ void symbol_note_keyed(SorvaneSymbol *symbol) noexcept {
         s->priv->keyed_below = true;
 }
 
+// Whether a symbol at or below `symbol` has a table entry now. The symbols of a file that
+// goes leave the table before they leave their parents, so their moves leave no key
+// stale and need not make the next run visit every leftover.
+bool key_at_or_below(SorvaneSymbol *symbol) noexcept {
+    SorvaneSymbolPrivate *p = symbol->priv;
+    if (p->keyed) return true;
+    if (!p->keyed_below) return false;
+    for (SorvaneSymbol *child : p->children)
+        if (key_at_or_below(child)) return true;
+    for (SorvaneSymbol *argument : view<SorvaneSymbol>(p->generic_type_arguments()))
+        if (key_at_or_below(argument)) return true;
+    return false;
+}
+
 } // namespace sorvane
 
 void _SorvaneSymbolPrivate::release() noexcept {
@@ -567,7 +581,8 @@ SorvaneSymbol *sorvane_symbol_new(const gchar *name, SorvaneMemberType member_ty
 
 void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept {
     SORVANE_RETURN_IF_FAIL(self != NULL);
-    if (self->priv->keyed_below && g_strcmp0(self->priv->name, value) != 0) note_rename();
+    if (self->priv->keyed_below && g_strcmp0(self->priv->name, value) != 0 && key_at_or_below(self))
+        note_rename();
     char *copy = g_strdup(value);
     g_free(std::exchange(self->priv->name, copy));
     symbol_notify(self, SYMBOL_PROP_NAME);
@@ -693,7 +708,7 @@ void sorvane_symbol_set_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
         return;
     }
     if (self->priv->keyed_below && self->priv->parent != value) {
-        note_rename();
+        if (key_at_or_below(self)) note_rename();
         if (value) symbol_note_keyed(value);
     }
     self->priv->parent = value;

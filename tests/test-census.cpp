@@ -295,6 +295,50 @@ TEST(Census, ShortcutsKeepTheModelOfRealBindingsInReverseOrder) {
     expect_same_outcome(steps);
 }
 
+// Edits keep the memo of the leftovers elsewhere: only those that read what the edited
+// file took away are visited again. Here a dotted path finds a nearer namesake first and
+// fails inside it, and another leftover waits beside a binding of the file; when the file
+// loses the namesake (edited, or removed), the path goes on to the using directive's
+// namespace and binds there.
+const char *edit_lib_text = R"(namespace Lib {
+    public class Widget { public class Nope { } }
+    public class Gauge { public class Scale { } }
+}
+)";
+
+const char *edit_app_text = R"(using Lib;
+namespace App {
+    public class Main { public Widget.Nope nope; public Missing missing; }
+    public class Other { public Gauge.Scale scale; public Missing missing; }
+}
+)";
+
+const char *edit_near_text = R"(namespace App {
+    public class Widget { }
+    public class Gauge { public class Scale { } }
+}
+)";
+
+const char *edit_near_less_text = R"(namespace App {
+    public class Gauge { }
+}
+)";
+
+TEST(Census, ShortcutsKeepTheModelAcrossEdits) {
+    expect_same_outcome({
+        {"lib.vala", edit_lib_text, ""},
+        {"near.vala", edit_near_text, ""},
+        {"app.vala", edit_app_text, ""},
+        {"near.vala", edit_near_less_text, ""},
+        {"near.vala", edit_near_text, ""},
+        {"near.vala", edit_near_text, ""},
+        {"near.vala", nullptr, "", true},
+        {"near.vala", edit_near_text, ""},
+        {"app.vala", edit_app_text, ""},
+        {"lib.vala", edit_lib_text, ""},
+    });
+}
+
 // Releasing copies in bulk takes a symbol's listings from the end of a file's list, where
 // copies sit; a symbol listed more than once must still lose its first listings, as a
 // removal outside a bulk removal does. Short lists take the scan near the end, long ones

@@ -19,10 +19,12 @@
 // objects changes. A visit that a guard cut short depends on where it ran, and one that
 // renamed a variable's type will probe other keys next time: neither is ever skipped.
 // A symbol put back on the list because bindings of it were undone wakes the readers of
-// its data types. Anything else (a symbol with a table entry or a place on the list
-// leaving, an entry moved, a symbol renamed or moved, a using directive bound late)
-// forgets everything, and the next run visits every leftover as it would without the
-// memo. A replaced entry is a key entered like a new one.
+// its data types. A symbol that leaves the table (its file goes or is merged again)
+// wakes the leftovers that probed a key of its short name or read it, as an entry that
+// appears does; one that loses one of its files wakes those that read it. Anything else
+// (an entry moved, a symbol with a key at or below it renamed or moved, a using
+// directive bound late) forgets everything, and the next run visits every leftover as
+// it would without the memo. A replaced entry is a key entered like a new one.
 #pragma once
 
 #include <algorithm>
@@ -44,8 +46,8 @@ public:
         return dot ? dot + 1 : key;
     }
 
-    // An entry appeared under `key`: leftovers that probed a key ending the same way
-    // are visited again.
+    // An entry appeared or went under `key`: leftovers that probed a key ending the same
+    // way are visited again.
     void key_entered(const char *key) {
         if (waiters_.empty()) return;
         auto it = waiters_.find(short_name(key));

@@ -119,6 +119,8 @@ struct _SorvaneSymbolPrivate {
     // Set once this symbol or one below it (by the parent chain) has been entered in a
     // symbol table: renaming or moving it may then leave a table key stale.
     bool keyed_below = false;
+    // Set while the symbol itself has an entry in its code DOM's table (codedom.cpp).
+    bool keyed = false;
     // Set while the symbol is being finalised: nothing may take a reference on it or
     // notify its properties any more.
     bool finalizing = false;
