@@ -1057,6 +1057,42 @@ void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self, SorvaneSymb
     unbind_from(p->symbol_type(), target);
 }
 
+namespace {
+
+void refresh_copy(SorvaneSymbol *copy, std::unordered_set<SorvaneSymbol *> &seen) noexcept {
+    if (copy->priv->finalizing || !seen.insert(copy).second) return;
+    SymbolHold hold(copy);
+    std::vector<Ref<SorvaneSymbol>> referrers;
+    for (SorvaneSymbol *r : view<SorvaneSymbol>(copy->resolved_targets))
+        referrers.push_back(Ref<SorvaneSymbol>::retain(r));
+    for (const Ref<SorvaneSymbol> &ref : referrers) {
+        SorvaneSymbol *r = ref.get();
+        if (r->priv->finalizing) continue;
+        // A copy bound to this one (its base copy, or a member's type) was made from
+        // it: it is made again with it.
+        if (SorvaneSymbol *outer = copy_enclosing(r)) {
+            refresh_copy(outer, seen);
+            continue;
+        }
+        sorvane_symbol_unresolve_symbols_of_target(r, copy);
+        sorvane_symbol_remove_resolved_target(copy, r);
+        if (SorvaneCodeDom *codedom = code_dom_of(r)) code_dom_requeue_symbol(codedom, r);
+    }
+    release_unused_copy(copy);
+}
+
+} // namespace
+
+void sorvane::symbol_refresh_copies(SorvaneSymbol *generic) noexcept {
+    std::vector<Ref<SorvaneSymbol>> copies;
+    for (SorvaneSymbol *s = generic; s; s = s->priv->parent)
+        for (SorvaneSymbol *copy : view<SorvaneSymbol>(s->priv->specialized_symbols()))
+            copies.push_back(Ref<SorvaneSymbol>::retain(copy));
+    if (copies.empty()) return;
+    std::unordered_set<SorvaneSymbol *> seen;
+    for (const Ref<SorvaneSymbol> &copy : copies) refresh_copy(copy.get(), seen);
+}
+
 bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, false);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, false);

@@ -128,6 +128,16 @@ public:
         bool read = false;
         for (SorvaneDataType *type : bound)
             read = memo_.changed(type) || read_in_pass.count(type) || read;
+        // The holders of stale copies go back on the list, for the next pass.
+        // Once per run and symbol: generic base types deriving from each other would
+        // make each other's copies again for ever.
+        for (const Ref<SorvaneSymbol> &generic : std::exchange(stale_copies_, {}))
+            if (sorvane_symbol_get_has_specialized_symbols(generic.get()) &&
+                refreshed_.insert(generic.get()).second) {
+                refreshed_holds_.push_back(generic);
+                symbol_refresh_copies(generic.get());
+                read = true;
+            }
         return read;
     }
     // A visit from the unresolved list, with what it reads recorded in `reads`.
@@ -234,6 +244,10 @@ private:
     // The names the running visit bound through a using directive or GLib.
     std::vector<std::string> *late_ = nullptr;
     std::vector<std::pair<Ref<SorvaneSymbol>, Ref<SorvaneSymbol>>> copies_;
+    // Generic symbols whose base types bound after copies of them were made.
+    std::vector<Ref<SorvaneSymbol>> stale_copies_;
+    std::unordered_set<SorvaneSymbol *> refreshed_;
+    std::vector<Ref<SorvaneSymbol>> refreshed_holds_;  // so that no address is reused
 };
 
 bool Run::visit_symbol(SorvaneSymbol *symbol) {
@@ -252,8 +266,22 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     std::vector<std::string> *outer_late = std::exchange(late_, &late);
 
     bool all = true;
+    // Copies made while a base type of their generic symbol was unbound lack what it
+    // brings: they are made again at the end of the pass if it binds now.
+    int unbound_bases = 0;
+    const bool has_copies = sorvane_symbol_get_has_specialized_symbols(symbol) &&
+                            !sorvane_symbol_get_generic_parent(symbol);
+    if (has_copies)
+        for (SorvaneDataType *type : symbol_base_types(symbol))
+            unbound_bases += !sorvane_data_type_get_symbol(type);
     for (SorvaneDataType *type : symbol_base_types(symbol))
         bind(symbol, type, &all);
+    if (unbound_bases) {
+        int still = 0;
+        for (SorvaneDataType *type : symbol_base_types(symbol))
+            still += !sorvane_data_type_get_symbol(type);
+        if (still < unbound_bases) stale_copies_.push_back(Ref<SorvaneSymbol>::retain(symbol));
+    }
     if (SorvaneDataType *type = sorvane_symbol_get_return_type(symbol)) bind(symbol, type, &all);
     for (SorvaneDataType *type : symbol_parameters(symbol))
         bind(symbol, type, &all);
@@ -699,8 +727,13 @@ void challenge_late_bindings(SorvaneCodeDom *codedom) {
         if (!sorvane_symbol_get_has_source_references(referrer.get())) continue; // gone from the model
         // One still holding an unbound container or type argument is visited again in
         // any case: what it waits for may have come with this name.
-        if (sorvane_symbol_unbind_name(referrer.get(), name.c_str()) || waits_for_binding(referrer.get()))
+        bool unbound = sorvane_symbol_unbind_name(referrer.get(), name.c_str());
+        if (unbound || waits_for_binding(referrer.get()))
             code_dom_requeue_symbol(codedom, referrer.get());
+        // Copies of a generic symbol (or of one enclosing it) that was bound otherwise
+        // hold what it was bound to before: they are made again.
+        if (unbound && !sorvane_symbol_get_generic_parent(referrer.get()))
+            symbol_refresh_copies(referrer.get());
     }
 }
 

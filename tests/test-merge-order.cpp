@@ -35,19 +35,27 @@ bool in_copy(SorvaneSymbol *s) {
     return false;
 }
 
-// "name=target<arguments>"; a specialized copy reads as "copy:" and its generic symbol.
-void describe(SorvaneDataType *t, std::string &out) {
+// "name=target<arguments>"; a specialized copy reads as "copy:" and its generic symbol,
+// followed by its own base types in braces (what its inherited members come from).
+void describe(SorvaneDataType *t, std::string &out, int depth = 0) {
     out += merge::str(sorvane_data_type_get_type_name(t)) + "=";
     SorvaneSymbol *b = sorvane_data_type_get_symbol(t);
+    SorvaneSymbol *copy = nullptr;
     if (!b) out += "unbound";
     else if (b == reinterpret_cast<SorvaneSymbol *>(sorvane_symbol_VOID)) out += "void";
-    else if (SorvaneSymbol *g = sorvane_symbol_get_generic_parent(b)) out += "copy:" + fqn(g);
+    else if (SorvaneSymbol *g = sorvane_symbol_get_generic_parent(b)) out += "copy:" + fqn(g), copy = b;
     else out += fqn(b);
     ValaList *args = sorvane_data_type_get_generic_types(t);
     for (int i = 0; i < merge::size(args); ++i) {
         out += i ? "," : "<";
-        describe(merge::at<SorvaneDataType>(args, i), out);
+        describe(merge::at<SorvaneDataType>(args, i), out, depth);
         if (i + 1 == merge::size(args)) out += ">";
+    }
+    ValaList *bases = copy && depth < 4 ? sorvane_symbol_get_base_types(copy) : nullptr;
+    for (int i = 0; i < merge::size(bases); ++i) {
+        out += i ? "," : "{";
+        describe(merge::at<SorvaneDataType>(bases, i), out, depth + 1);
+        if (i + 1 == merge::size(bases)) out += "}";
     }
 }
 

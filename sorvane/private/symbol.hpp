@@ -190,6 +190,11 @@ inline bool symbol_is_static(const SorvaneSymbol *self) noexcept {
     return (self->binding & SORVANE_MEMBER_BINDING_STATIC) != 0;
 }
 
+// The generic symbol (or one enclosing it) bound a data type anew since copies of it were
+// made: every holder bound to such a copy, or to a copy made from one, is unbound and
+// goes back on the unresolved list, so that it gets a copy of the symbol as it is now;
+// the old copies, left without referrers, go.
+void symbol_refresh_copies(SorvaneSymbol *generic) noexcept;
 } // namespace sorvane
 
 // Internal operations of the symbol, shared by its modules.
