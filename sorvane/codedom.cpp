@@ -32,6 +32,7 @@
 #include "private/list.hpp"
 #include "private/ref.hpp"
 #include "private/sourcefile.hpp"
+#include "private/datatype.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
 
@@ -436,8 +437,7 @@ std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(So
 void note_types_changed(LeftoverMemo &memo, SorvaneDataType *type) noexcept {
     if (!type) return;
     memo.changed(type);
-    if (sorvane_data_type_get_has_generic_types(type))
-        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+    for (SorvaneDataType *g : data_type_generic_types(type))
             note_types_changed(memo, g);
 }
 

@@ -15,9 +15,10 @@ using namespace sorvane;
 sorvane::DataTypeRare::~DataTypeRare() {
     g_free(default_expression);
     g_free(written_type_name);
-    list_clear(generic_types);
     if (source_reference) sorvane_source_reference_unref(source_reference);
 }
+
+const sorvane::DataTypeList _SorvaneDataTypePrivate::no_types;
 
 _SorvaneDataTypePrivate::~_SorvaneDataTypePrivate() {
     g_free(type_name);
@@ -28,12 +29,6 @@ _SorvaneDataTypePrivate::~_SorvaneDataTypePrivate() {
 SORVANE_FUNDAMENTAL_DEFINE(DataTypeFrame, sorvane_data_type, sorvane_, data_type)
 
 namespace {
-
-ValaList *new_generic_type_list() noexcept {
-    return new_owning_list(SORVANE_TYPE_DATA_TYPE,
-                           reinterpret_cast<GBoxedCopyFunc>(sorvane_data_type_ref),
-                           sorvane_data_type_unref);
-}
 
 bool is_numeric_word(std::string_view part) noexcept {
     return part == "int" || part == "float" || part == "double";
@@ -101,7 +96,7 @@ bool contains_type(SorvaneDataType *type, SorvaneDataType *self) noexcept {
 }
 
 // Appends the descriptions of a list of data types, separated by ", ".
-void append_descriptions(GString *out, ValaList *types) noexcept;
+void append_descriptions(GString *out, const DataTypeList &types) noexcept;
 
 void append_description(GString *out, SorvaneDataType *self) noexcept {
     SorvaneDataTypePrivate *p = self->priv;
@@ -123,7 +118,7 @@ void append_description(GString *out, SorvaneDataType *self) noexcept {
     }
     if (p->has(DATA_TYPE_POINTER)) g_string_append_c(out, '*');
     if (p->has(DATA_TYPE_ARRAY)) g_string_append(out, "[]");
-    if (ValaList *args = p->generic_types()) {
+    if (const DataTypeList &args = p->generic_types(); args.present()) {
         g_string_append(out, "&lt;");
         append_descriptions(out, args);
         g_string_append(out, "&gt;");
@@ -140,9 +135,9 @@ void append_description(GString *out, SorvaneDataType *self) noexcept {
     }
 }
 
-void append_descriptions(GString *out, ValaList *types) noexcept {
+void append_descriptions(GString *out, const DataTypeList &types) noexcept {
     bool first = true;
-    for (SorvaneDataType *type : view<SorvaneDataType>(types)) {
+    for (SorvaneDataType *type : types) {
         if (!first) g_string_append(out, ", ");
         first = false;
         append_description(out, type);
@@ -280,7 +275,7 @@ void sorvane_data_type_set_source_reference(SorvaneDataType *self, SorvaneSource
 
 ValaList *sorvane_data_type_get_generic_types(SorvaneDataType *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    return self->priv->generic_types();
+    return self->priv->rare_ ? self->priv->rare_->generic_types.list() : nullptr;
 }
 
 void sorvane_data_type_set_generic_types(SorvaneDataType *self, ValaList *value) {
@@ -292,14 +287,12 @@ void sorvane_data_type_set_generic_types(SorvaneDataType *self, ValaList *value)
         }
     }
     if (!value && !self->priv->rare_) return;
-    if (value) vala_iterable_ref(value);
-    ValaList *old = std::exchange(self->priv->rare().generic_types, value);
-    if (old) vala_iterable_unref(old);
+    self->priv->rare().generic_types.set(value);
 }
 
 gboolean sorvane_data_type_get_has_generic_types(SorvaneDataType *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
-    return self->priv->generic_types() != nullptr;
+    return self->priv->generic_types().present();
 }
 
 void sorvane_data_type_add_generic_type(SorvaneDataType *self, SorvaneDataType *type) {
@@ -309,7 +302,7 @@ void sorvane_data_type_add_generic_type(SorvaneDataType *self, SorvaneDataType *
         SORVANE_FAIL_CHECK(__func__, "type != self");
         return;
     }
-    list_add_lazily(self->priv->rare().generic_types, type, new_generic_type_list);
+    self->priv->rare().generic_types.add(type);
 }
 
 void sorvane_data_type_remove_generic_type(SorvaneDataType *self, SorvaneDataType *type) {
@@ -317,7 +310,7 @@ void sorvane_data_type_remove_generic_type(SorvaneDataType *self, SorvaneDataTyp
     SORVANE_RETURN_IF_FAIL(type != NULL);
     if (!self->priv->rare_) return;
     // The list may hold the last reference to `type`; the caller's keeps it alive.
-    list_remove_and_drop_if_empty(self->priv->rare_->generic_types, type);
+    self->priv->rare_->generic_types.remove(type);
 }
 
 gboolean sorvane_data_type_get_unresolved(SorvaneDataType *self) {
@@ -347,7 +340,7 @@ SorvaneDataType *sorvane_data_type_copy(SorvaneDataType *self) {
     sorvane_data_type_set_default_expression(copy, p->default_expression());
     for (SorvaneDataType *arg : view<SorvaneDataType>(p->generic_types())) {
         SorvaneDataType *arg_copy = sorvane_data_type_copy(arg);
-        list_add_lazily(c->rare().generic_types, arg_copy, new_generic_type_list);
+        c->rare().generic_types.add(arg_copy);
         sorvane_data_type_unref(arg_copy);
     }
     sorvane_data_type_set_source_reference(copy, p->source_reference());

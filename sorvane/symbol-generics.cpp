@@ -108,11 +108,10 @@ void adopt_binding(SorvaneSymbol *holder, SorvaneDataType *copied, SorvaneDataTy
     sorvane_data_type_set_symbol(copied, original->priv->symbol);
     if (bound) bound->push_back(copied);
     link_binding(holder, original->priv->symbol);
-    ValaList *copied_args = copied->priv->generic_types();
-    ValaList *original_args = original->priv->generic_types();
-    for (int i = 0; i < list_size(copied_args) && i < list_size(original_args); i++)
-        adopt_binding(holder, sorvane::list_at<SorvaneDataType>(copied_args, i),
-                      sorvane::list_at<SorvaneDataType>(original_args, i), bound);
+    const sorvane::DataTypeList &copied_args = copied->priv->generic_types();
+    const sorvane::DataTypeList &original_args = original->priv->generic_types();
+    for (int i = 0; i < copied_args.size() && i < original_args.size(); i++)
+        adopt_binding(holder, copied_args.at(i), original_args.at(i), bound);
 }
 
 void adopt_list_bindings(SorvaneSymbol *holder, const sorvane::DataTypeList &copied,
@@ -143,6 +142,31 @@ void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *or
         if (c->priv->children) sorvane_symbol_adopt_member_bindings(c, o, bound);
     }
 }
+
+namespace {
+
+// Specialization by a list of types, of either kind of list.
+template <typename Types> void specialize_with(SorvaneSymbol *self, const Types &types) noexcept {
+    ValaList *arguments = self->priv->generic_type_arguments();
+    for (int i = 0; i < types.size() && i < list_size(arguments); i++) {
+        auto *argument = sorvane::list_at<SorvaneSymbol>(arguments, i);
+        auto *type = types[i];
+        sorvane::GStr key(sorvane_symbol_get_fully_qualified_name(argument));
+        const char *generic_type_name = key ? key.get() : argument->priv->name;
+        resolve_generic_type(self, generic_type_name, type);
+        // The merger writes a type parameter as the source does, by its plain name
+        // ("G", not "Demo.Bag.G"), so members typed by it are found under that name too.
+        if (type && argument->priv->name && g_strcmp0(argument->priv->name, generic_type_name) != 0)
+            resolve_generic_type(self, argument->priv->name, type);
+        // resolve_generic_type has reported a missing type; there is nothing to
+        // rename the parameter to.
+        if (!type) continue;
+        sorvane_symbol_set_name(argument, type->priv->type_name);
+        substitute_return_type(argument, type);
+    }
+}
+
+} // namespace
 
 extern "C" {
 
@@ -281,23 +305,7 @@ void sorvane_symbol_remove_specialized_symbol(SorvaneSymbol *self, SorvaneSymbol
 void sorvane_symbol_specialize_generic_symbol(SorvaneSymbol *self, ValaList *types) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(types != NULL);
-    ValaList *arguments = self->priv->generic_type_arguments();
-    for (int i = 0; i < list_size(types) && i < list_size(arguments); i++) {
-        auto *argument = sorvane::list_at<SorvaneSymbol>(arguments, i);
-        auto *type = sorvane::list_at<SorvaneDataType>(types, i);
-        sorvane::GStr key(sorvane_symbol_get_fully_qualified_name(argument));
-        const char *generic_type_name = key ? key.get() : argument->priv->name;
-        resolve_generic_type(self, generic_type_name, type);
-        // The merger writes a type parameter as the source does, by its plain name
-        // ("G", not "Demo.Bag.G"), so members typed by it are found under that name too.
-        if (type && argument->priv->name && g_strcmp0(argument->priv->name, generic_type_name) != 0)
-            resolve_generic_type(self, argument->priv->name, type);
-        // resolve_generic_type has reported a missing type; there is nothing to
-        // rename the parameter to.
-        if (!type) continue;
-        sorvane_symbol_set_name(argument, type->priv->type_name);
-        substitute_return_type(argument, type);
-    }
+    specialize_with(self, sorvane::view<SorvaneDataType>(types));
 }
 
 SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
@@ -355,3 +363,7 @@ SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
 }
 
 } // extern "C"
+
+void sorvane::symbol_specialize(SorvaneSymbol *self, const DataTypeList &types) noexcept {
+    specialize_with(self, types);
+}

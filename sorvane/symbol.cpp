@@ -168,8 +168,7 @@ bool unbind_matching(SorvaneDataType *type, const Match &match,
                      std::vector<SorvaneSymbol *> *released) noexcept {
     if (!type) return false;
     bool hit = false;
-    if (sorvane_data_type_get_has_generic_types(type))
-        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+    for (SorvaneDataType *g : data_type_generic_types(type))
             hit = unbind_matching(g, match, released) || hit;
     SorvaneSymbol *bound = sorvane_data_type_get_symbol(type);
     if (match(type, bound)) {
@@ -219,8 +218,7 @@ bool unbind_from(SorvaneDataType *type, SorvaneSymbol *target,
 bool type_bound_to(SorvaneDataType *type, SorvaneSymbol *target) noexcept {
     if (!type) return false;
     if (sorvane_data_type_get_symbol(type) == target) return true;
-    if (sorvane_data_type_get_has_generic_types(type))
-        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+    for (SorvaneDataType *g : data_type_generic_types(type))
             if (type_bound_to(g, target)) return true;
     return false;
 }

@@ -54,8 +54,7 @@ SorvaneSymbol *void_symbol() noexcept { return reinterpret_cast<SorvaneSymbol *>
 bool unresolved(SorvaneDataType *type) noexcept { return sorvane_data_type_get_unresolved(type); }
 
 bool has_type_arguments(SorvaneDataType *type) noexcept {
-    return sorvane_data_type_get_has_generic_types(type) &&
-           list_size(sorvane_data_type_get_generic_types(type)) > 0;
+    return !data_type_generic_types(type).empty();
 }
 
 // A type written with type arguments (Gee.List<string>): the "<" marks it generic, so it
@@ -216,7 +215,7 @@ private:
             names.emplace_back(name, dot ? size_t(dot - name) : std::strlen(name));
         }
         bool bound = sorvane_data_type_get_symbol(type) != nullptr;
-        for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+        for (SorvaneDataType *g : data_type_generic_types(type))
             note_unbound_arguments(g, names, inside || bound);
     }
     static void note_unbound_arguments(SorvaneSymbol *symbol, std::vector<std::string> &names) {
@@ -345,9 +344,9 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
             data_type_remember_written_name(variable);
             rename_type(variable, sorvane_data_type_get_type_name(rt));
             if (sorvane_data_type_get_is_iterator(variable)) {
-                ValaList *generics = sorvane_data_type_get_generic_types(rt);
-                if (list_size(generics) == 1) {
-                    SorvaneDataType *item = list_at<SorvaneDataType>(generics, 0);
+                const DataTypeList &generics = data_type_generic_types(rt);
+                if (generics.size() == 1) {
+                    SorvaneDataType *item = generics.at(0);
                     rename_type(variable, sorvane_data_type_get_type_name(item));
                     SorvaneSymbol *element = bound(item);
                     set_binding(variable, element);
@@ -386,7 +385,7 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
     if (!result) return nullptr;
 
     if (has_type_arguments(type)) {
-        ValaList *generics = sorvane_data_type_get_generic_types(type);
+        const DataTypeList &generics = data_type_generic_types(type);
         ValaList *arguments = sorvane_symbol_get_generic_type_arguments(result);
         if (arguments && list_size(arguments) == list_size(generics)) {
             // The type arguments themselves are bound first, from where they are written:
@@ -398,7 +397,7 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
                 SorvaneSymbol *argument = list_at<SorvaneSymbol>(arguments, i);
                 GStr fqn(sorvane_symbol_get_fully_qualified_name(argument));
                 const char *argument_name = fqn ? fqn.get() : sorvane_symbol_get_name(argument);
-                if (g_strcmp0(sorvane_data_type_get_type_name(list_at<SorvaneDataType>(generics, i)),
+                if (g_strcmp0(sorvane_data_type_get_type_name(generics.at(i)),
                               argument_name) != 0) {
                     result = specialize_generic_symbol(type, result);
                     break;
@@ -611,7 +610,7 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
 
     Ref<SorvaneSymbol> copy = adopt(sorvane_symbol_copy(symbol));
     visit_symbol(copy.get());
-    sorvane_symbol_specialize_generic_symbol(copy.get(), sorvane_data_type_get_generic_types(type));
+    symbol_specialize(copy.get(), data_type_generic_types(type));
     visit_symbol(copy.get());
     // The copy's members take the bindings of their originals over once the run has
     // visited those too (a file merged in the same run may hold them).
@@ -701,7 +700,7 @@ bool still_to_bind(SorvaneDataType *type, bool inside) noexcept {
     if (!type) return false;
     if (inside ? unresolved(type) : unbound_with_arguments(type)) return true;
     bool bound = sorvane_data_type_get_symbol(type) != nullptr;
-    for (SorvaneDataType *g : view<SorvaneDataType>(sorvane_data_type_get_generic_types(type)))
+    for (SorvaneDataType *g : data_type_generic_types(type))
         if (still_to_bind(g, inside || bound)) return true;
     return false;
 }

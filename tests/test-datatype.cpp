@@ -255,6 +255,35 @@ TEST(DataTypeGenericTypes, AddRemoveAndAbsentWhenEmptied) {
     sorvane_data_type_unref(list);
 }
 
+// The same without ever asking for the list (it is kept compact until then); the copy
+// and the description read it all the same.
+TEST(DataTypeGenericTypes, UnaskedListReadsTheSame) {
+    SorvaneDataType *map = sorvane_data_type_new("Map", nullptr);
+    SorvaneDataType *a = sorvane_data_type_new("a", nullptr);
+    SorvaneDataType *b = sorvane_data_type_new("b", nullptr);
+    sorvane_data_type_add_generic_type(map, a);
+    EXPECT_EQ(describe(map), "Map!&lt;a!&gt;");
+    sorvane_data_type_add_generic_type(map, b);
+    sorvane_data_type_add_generic_type(map, a);
+    EXPECT_EQ(a->ref_count, 3);
+    EXPECT_EQ(describe(map), "Map!&lt;a!, b!, a!&gt;");
+    SorvaneDataType *copy = sorvane_data_type_copy(map);
+    EXPECT_EQ(describe(copy), "Map!&lt;a!, b!, a!&gt;");
+    sorvane_data_type_unref(copy);
+
+    sorvane_data_type_remove_generic_type(map, a);
+    EXPECT_EQ(describe(map), "Map!&lt;b!, a!&gt;");
+    sorvane_data_type_remove_generic_type(map, b);
+    sorvane_data_type_remove_generic_type(map, a);
+    EXPECT_FALSE(sorvane_data_type_get_has_generic_types(map));
+    EXPECT_EQ(sorvane_data_type_get_generic_types(map), nullptr);
+    EXPECT_EQ(a->ref_count, 1);
+    EXPECT_EQ(b->ref_count, 1);
+    sorvane_data_type_unref(a);
+    sorvane_data_type_unref(b);
+    sorvane_data_type_unref(map);
+}
+
 TEST(DataTypeGenericTypes, RefusesNullAndCycles) {
     SorvaneDataType *outer = sorvane_data_type_new("A", nullptr);
     SorvaneDataType *inner = sorvane_data_type_new("B", nullptr);

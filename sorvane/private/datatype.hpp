@@ -16,12 +16,13 @@
 #include "sorvane.h"
 
 #include "fundamental.hpp"
+#include "list.hpp"
 
 namespace sorvane {
 
 struct DataTypeRare {
     char *default_expression = nullptr;          // owned copy
-    ValaList *generic_types = nullptr;           // owns its elements
+    DataTypeList generic_types;                  // the type arguments
     SorvaneSourceReference *source_reference = nullptr; // owned reference
     // Owned: a variable's type name as written, kept when the resolver replaces it by the
     // name of the type it found (a `var` takes its initializer's type), so that a binding
@@ -69,7 +70,11 @@ struct _SorvaneDataTypePrivate {
     const char *default_expression() const noexcept {
         return rare_ ? rare_->default_expression : nullptr;
     }
-    ValaList *generic_types() const noexcept { return rare_ ? rare_->generic_types : nullptr; }
+    // The type arguments; an empty list when there is no side record.
+    const sorvane::DataTypeList &generic_types() const noexcept {
+        return rare_ ? rare_->generic_types : no_types;
+    }
+    static const sorvane::DataTypeList no_types;
     SorvaneSourceReference *source_reference() const noexcept {
         return rare_ ? rare_->source_reference : nullptr;
     }
@@ -108,5 +113,15 @@ struct DataTypeFrameDesc {
 };
 
 using DataTypeFrame = Fundamental<DataTypeFrameDesc>;
+
+} // namespace sorvane
+
+namespace sorvane {
+
+// The type arguments of a data type, for reading inside the library (the public getter
+// makes the array list).
+inline const DataTypeList &data_type_generic_types(SorvaneDataType *type) noexcept {
+    return type->priv->generic_types();
+}
 
 } // namespace sorvane

@@ -218,6 +218,7 @@ public:
         default: return list_at<T>(vala_list(), index);
         }
     }
+    T *operator[](int index) const noexcept { return at(index); }
     int index_of(const T *item) const noexcept {
         for (int i = 0, n = size(); i < n; ++i)
             if (at(i) == item) return i;
@@ -381,6 +382,17 @@ private:
 
     std::uintptr_t bits_ = 0;
 };
+
+// The owning array lists of each element family of the model (symbols; data types;
+// source references), and their compact holders.
+ValaList *new_symbol_list() noexcept;
+ValaList *new_data_type_list() noexcept;
+ValaList *new_source_reference_list() noexcept;
+using SymbolList = SlimList<SorvaneSymbol, g_object_ref, g_object_unref, new_symbol_list>;
+using DataTypeList =
+    SlimList<SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref, new_data_type_list>;
+using SourceReferenceList = SlimList<SorvaneSourceReference, sorvane_source_reference_ref,
+                                     sorvane_source_reference_unref, new_source_reference_list>;
 
 // The list readers above, for a SlimList too.
 template <typename T, typename U, gpointer (*R)(gpointer), void (*D)(gpointer), ValaList *(*M)()>

@@ -87,19 +87,9 @@ void symbol_note_keyed(SorvaneSymbol *symbol) noexcept;
 // The installed specifications, filled by the class initialisation.
 extern GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
 
-// The owning array lists of each element family (children, type parameters, copies; data
-// types; source references).
-ValaList *new_symbol_list() noexcept;
-ValaList *new_data_type_list() noexcept;
-ValaList *new_source_reference_list() noexcept;
-
-// A symbol's own lists. The library reads them through these, never through the public
-// getters, which turn them into array lists for good.
-using SymbolList = SlimList<SorvaneSymbol, g_object_ref, g_object_unref, new_symbol_list>;
-using DataTypeList =
-    SlimList<SorvaneDataType, sorvane_data_type_ref, sorvane_data_type_unref, new_data_type_list>;
-using SourceReferenceList = SlimList<SorvaneSourceReference, sorvane_source_reference_ref,
-                                     sorvane_source_reference_unref, new_source_reference_list>;
+// A symbol's own lists are SlimLists (list.hpp). The library reads them through the
+// accessors below, never through the public getters, which turn them into array lists
+// for good.
 
 } // namespace sorvane
 
@@ -198,6 +188,11 @@ void symbol_refresh_copies(SorvaneSymbol *generic) noexcept;
 } // namespace sorvane
 
 // Internal operations of the symbol, shared by its modules.
+
+namespace sorvane {
+// sorvane_symbol_specialize_generic_symbol with the type arguments of a data type.
+void symbol_specialize(SorvaneSymbol *self, const DataTypeList &types) noexcept;
+} // namespace sorvane
 
 // Renames the symbol (generic specialisation); notifies "name".
 void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept;
