@@ -15,6 +15,7 @@
 #include "private/list.hpp"
 #include "private/ref.hpp"
 #include "private/sourcefile.hpp"
+#include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
 #include "private/symbol.hpp"
 
@@ -42,12 +43,13 @@ struct _SorvaneSourceFilePrivate {
     //    so that the removals of a whole tree find their first listing without a scan.
     // A symbol listed twice must lose its first listing, so the end of the removal moves
     // a hole taken from the end to the first listing when the two differ (`removed`
-    // keeps every hole made, with its symbol, for that).
+    // keeps every hole made, with its symbol, for that). Only a symbol that was listed
+    // more than once, in any file, can differ (`repeated`).
     bool bulk = false;
     bool indexed = false;
-    bool from_end = false;
     std::vector<std::pair<SorvaneSymbol *, int>> places;
     std::vector<std::pair<SorvaneSymbol *, int>> removed;
+    std::vector<SorvaneSymbol *> repeated;  // taken from the end while listed elsewhere too
     int first_hole = INT_MAX;  // the list is closed up from here
     // Set while the file itself is destroyed: its own list is emptied from the front
     // then, one symbol at a time, and must never turn into holes (or be held by a
@@ -102,13 +104,18 @@ void forget_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
         for (int i = list_size(list) - 1; i >= 0; --i) {
             if (slots[i] == symbol) {
                 slots[i] = nullptr;
+                note_file_unlisting(symbol);
                 self->priv->first_hole = MIN(self->priv->first_hole, i);
             }
         }
         return;
     }
-    for (int i = list_size(list) - 1; i >= 0; --i)
-        if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
+    for (int i = list_size(list) - 1; i >= 0; --i) {
+        if (list_at<SorvaneSymbol>(list, i) == symbol) {
+            vala_list_remove_at(list, i);
+            note_file_unlisting(symbol);
+        }
+    }
     if (list && list_size(list) == 0) list_clear(list);
 }
 
@@ -184,17 +191,19 @@ void first_listings_go(gpointer *slots, SorvaneSymbol *symbol, std::vector<int> 
 void move_holes_to_first_listings(SorvaneSourceFilePrivate *p, gpointer *slots, int size) {
     std::vector<std::pair<SorvaneSymbol *, int>> &removed = p->removed;
     std::sort(removed.begin(), removed.end());
-    // A cheap filter on the pass over the list: most slots hold no removed symbol.
+    std::vector<SorvaneSymbol *> &repeated = p->repeated;
+    std::sort(repeated.begin(), repeated.end());
+    repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+    // A cheap filter on the pass over the list: most slots hold no such symbol.
     guint64 mask = 0;
     auto bit = [](gconstpointer s) { return guint64(1) << ((reinterpret_cast<guintptr>(s) >> 4) & 63); };
-    for (const auto &r : removed) mask |= bit(r.first);
+    for (SorvaneSymbol *r : repeated) mask |= bit(r);
     std::vector<std::pair<SorvaneSymbol *, int>> present;
     for (int i = 0; i < size; ++i) {
         gpointer s = slots[i];
         if (!s || !(mask & bit(s))) continue;
-        auto it = std::lower_bound(removed.begin(), removed.end(),
-                                   std::make_pair(static_cast<SorvaneSymbol *>(s), -1));
-        if (it != removed.end() && it->first == s) present.emplace_back(it->first, i);
+        if (std::binary_search(repeated.begin(), repeated.end(), static_cast<SorvaneSymbol *>(s)))
+            present.emplace_back(static_cast<SorvaneSymbol *>(s), i);
     }
     if (present.empty()) return;
     std::sort(present.begin(), present.end());
@@ -230,6 +239,7 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
         for (int i = 0; i < size; ++i) {
             if (slots[i] == symbol) {
                 vala_list_remove_at(list, i);
+                note_file_unlisting(symbol);
                 break;
             }
         }
@@ -242,11 +252,13 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
         slots[i] = nullptr;
         p->removed.emplace_back(symbol, i);
         p->first_hole = MIN(p->first_hole, i);
+        note_file_unlisting(symbol);
     };
     if (!p->indexed) {
         for (int i = size - 1; i >= 0 && i >= size - kBulkWindow; --i) {
             if (slots[i] == symbol) {
-                p->from_end = true;
+                // Listed nowhere else, the symbol has no earlier slot here either.
+                if (symbol->priv->file_listings > 1) p->repeated.push_back(symbol);
                 hole(i);
                 return;
             }
@@ -281,7 +293,7 @@ void sorvane::source_file_begin_bulk_removal(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     p->bulk = true;
     p->indexed = false;
-    p->from_end = false;
+    p->repeated.clear();
     p->first_hole = INT_MAX;
     p->places.clear();
     p->removed.clear();
@@ -294,11 +306,9 @@ void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
     p->indexed = false;
     std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->places);
     ValaList *list = p->symbols;
-    if (list && p->from_end) {
-        move_holes_to_first_listings(p, slots_of(list), list_size(list));
-    }
+    if (list && !p->repeated.empty()) move_holes_to_first_listings(p, slots_of(list), list_size(list));
     std::vector<std::pair<SorvaneSymbol *, int>>().swap(p->removed);
-    p->from_end = false;
+    std::vector<SorvaneSymbol *>().swap(p->repeated);
     const int first_hole = std::exchange(p->first_hole, INT_MAX);
     if (!list) return;
     auto *array = reinterpret_cast<ValaArrayList *>(list);
@@ -456,6 +466,11 @@ ValaList *sorvane_source_file_get_symbols(SorvaneSourceFile *self) {
 
 void sorvane_source_file_set_symbols(SorvaneSourceFile *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
+    // The symbols' listing counts follow the lists swapped (null slots are holes).
+    for (SorvaneSymbol *symbol : view<SorvaneSymbol>(value))
+        if (symbol) note_file_listing(symbol);
+    for (SorvaneSymbol *symbol : view<SorvaneSymbol>(self->priv->symbols))
+        if (symbol) note_file_unlisting(symbol);
     replace_list(self->priv->symbols, value);
 }
 
@@ -468,6 +483,7 @@ void sorvane_source_file_add_symbol(SorvaneSourceFile *self, SorvaneSymbol *symb
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(symbol != NULL);
     list_add_lazily(self->priv->symbols, symbol, new_pointer_list);
+    note_file_listing(symbol);
     if (SorvaneCodeDom *codedom = self->priv->codedom)
         code_dom_register_symbol(codedom, symbol, GStr(sorvane_symbol_get_fully_qualified_name(symbol)));
     if (!has_reference_into(symbol, self)) watch(self, symbol);

@@ -96,6 +96,7 @@ void list_in_file(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept {
         vala_iterable_unref(symbols);
     }
     sorvane::list_add(symbols, symbol);
+    sorvane::note_file_listing(symbol);
 }
 
 // A member of the copy takes the binding its original has, where the copy's data type

@@ -377,22 +377,25 @@ TEST(Census, BulkRemovalTakesTheFirstListingsLikeASingleRemoval) {
                 out.push_back(sorvane::list_at<SorvaneSymbol>(list, i));
             return out;
         };
+        // One file at a time, so that only `twice` is listed more than once anywhere.
         SorvaneSourceFile *single = sorvane_source_file_new("/usr/share/vala-0.56/vapi/gio-2.0.vapi");
         SorvaneSourceFile *bulk = sorvane_source_file_new("/usr/share/vala-0.56/vapi/gmodule-2.0.vapi");
-        for (SorvaneSourceFile *file : {single, bulk}) {
-            ValaList *list = listing();
-            sorvane_source_file_set_symbols(file, list);
-            vala_iterable_unref(list);
-        }
+        ValaList *list = listing();
+        sorvane_source_file_set_symbols(single, list);
+        vala_iterable_unref(list);
         for (int k = 0; k < c.removals; ++k) sorvane::source_file_unlist_symbol(single, twice);
         sorvane::source_file_unlist_symbol(single, once);
+        std::vector<SorvaneSymbol *> expected = contents(single);
+        sorvane_source_file_set_symbols(single, nullptr);
+        list = listing();
+        sorvane_source_file_set_symbols(bulk, list);
+        vala_iterable_unref(list);
         {
             sorvane::BulkRemovalScope removals;
             for (int k = 0; k < c.removals; ++k) sorvane::source_file_unlist_symbol(bulk, twice);
             sorvane::source_file_unlist_symbol(bulk, once);
         }
-        EXPECT_EQ(contents(bulk), contents(single));
-        sorvane_source_file_set_symbols(single, nullptr);
+        EXPECT_EQ(contents(bulk), expected);
         sorvane_source_file_set_symbols(bulk, nullptr);
         sorvane_source_file_unref(single);
         sorvane_source_file_unref(bulk);

@@ -120,6 +120,10 @@ struct _SorvaneSymbolPrivate {
     // Set for good once the symbol is made a specialized copy of a generic symbol: a copy
     // released from its generic symbol is still a copy when it dies.
     bool specialized = false;
+    // How many slots of source files' symbol lists hold the symbol, all files together;
+    // stops counting at 255. Only a symbol counted more than once can be listed twice
+    // in one file (see source_file_unlist_symbol).
+    std::uint8_t file_listings = 0;
 
     _SorvaneSymbolPrivate() noexcept = default;
     _SorvaneSymbolPrivate(const _SorvaneSymbolPrivate &) = delete;
@@ -185,6 +189,17 @@ inline bool symbol_is_static(const SorvaneSymbol *self) noexcept {
 // goes back on the unresolved list, so that it gets a copy of the symbol as it is now;
 // the old copies, left without referrers, go.
 void symbol_refresh_copies(SorvaneSymbol *generic) noexcept;
+
+// A slot of a source file's symbol list took or let go of the symbol.
+inline void note_file_listing(SorvaneSymbol *symbol) noexcept {
+    std::uint8_t &n = symbol->priv->file_listings;
+    if (n < 255) ++n;
+}
+inline void note_file_unlisting(SorvaneSymbol *symbol) noexcept {
+    std::uint8_t &n = symbol->priv->file_listings;
+    if (n > 0 && n < 255) --n;
+}
+
 } // namespace sorvane
 
 // Internal operations of the symbol, shared by its modules.
