@@ -1,6 +1,7 @@
 // Indexing a whole project against libvala's own parse of the same files, in one run.
 //
-//   bench-index-project [--fifths N] [--files-from LIST] FILE...
+//   bench-index-project [--fifths N] [--top N] [--census OUT] [--files-from LIST] FILE...
+//                       [--then FILE...]
 //
 // LIST holds one path a line, queued before the FILEs (a heap profiler records the
 // command line and refuses a long one).
@@ -12,24 +13,35 @@
 //   - parse: the floor; load: queueing to "end-parsing"; merge and resolve: the sums of
 //     the engine's own timed steps; destroy: dropping the engine and its model; each
 //     with its ratio to the floor;
-//   - the longest single main-loop dispatch of the load;
+//   - the longest single main-loop dispatch of the load, the number over 50 ms and the
+//     N longest (--top, default 5) with the first and last trace of each;
 //   - peak resident memory (the load comes first, so the peak is the load's), the heap
 //     the finished model holds and that heap per symbol of the symbol table;
 //   - with --fifths N: the first N files split into five equal parts in queue order,
 //     merge-and-resolve milliseconds per file in each (the parts should cost the same
-//     when the work is linear) and the last part against the first.
+//     when the work is linear) and the last part against the first;
+//   - with --census OUT: writes the loaded model to OUT (each file's symbols in order with
+//     their bindings, the unresolved list in order) and every message and trace of the
+//     load without its timings and addresses, so that two builds can be compared with diff;
+//   - the files after --then are merged again once the others are loaded, as editor
+//     buffers holding the text on disk (a re-merge that happens in every run, where a
+//     file queued twice is merged twice only when the parser thread took the first one
+//     before the second was queued). The load ends when they are merged too.
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <sorvane/sorvane.h>
+
+#include "model-lines.hpp"
 
 namespace {
 
@@ -38,12 +50,76 @@ std::map<std::string, double> merge_seconds;   // by path
 std::map<std::string, double> resolve_seconds; // by the path merged just before
 std::string last_merged;
 std::vector<std::string> dispatch_traces;  // of the dispatch under way
+int top_count = 5;                         // how many of the longest dispatches to show
+std::vector<std::string> log_lines;        // with --census: every main-thread message and trace
+bool keep_log = false;
+
+// A trace or message without what differs between two runs of the same load: the
+// seconds a step took and the addresses of objects.
+std::string steady(const char *message) {
+    std::string out = message;
+    std::size_t done = out.rfind(" done ");
+    if (done != std::string::npos) out.erase(done + 5);
+    for (std::size_t at; (at = out.find("0x")) != std::string::npos;) {
+        std::size_t end = at + 2;
+        while (end < out.size() && std::isxdigit(static_cast<unsigned char>(out[end]))) ++end;
+        out.replace(at, end - at, "ADDR");
+    }
+    return out;
+}
+
+// Every symbol each file lists, in order, with the binding of each of its data types,
+// copies included; then the unresolved list in order.
+void write_census(SorvaneCodeDom *dom, const char *path) {
+    using namespace model_lines;
+    FILE *out = std::fopen(path, "w");
+    if (!out) {
+        std::perror(path);
+        return;
+    }
+    ValaList *files = sorvane_code_dom_get_source_files(dom);
+    for (int i = 0; i < size_of(files); ++i) {
+        auto *file = item<SorvaneSourceFile>(files, i);
+        std::fprintf(out, "file %s\n", sorvane_source_file_get_filename(file));
+        ValaList *directives = sorvane_source_file_get_using_directives(file);
+        for (int j = 0; j < size_of(directives); ++j) {
+            std::string line;
+            describe(item<SorvaneDataType>(directives, j), line);
+            std::fprintf(out, "  using %s\n", line.c_str());
+        }
+        ValaList *symbols = sorvane_source_file_get_symbols(file);
+        for (int j = 0; j < size_of(symbols); ++j) {
+            SorvaneSymbol *s = item<SorvaneSymbol>(symbols, j);
+            std::string owner = "  " + std::to_string(int(sorvane_symbol_get_member_type(s))) + " " +
+                                fqn(s) + (in_copy(s) ? " (copy)" : "");
+            std::fprintf(out, "%s\n", owner.c_str());
+            auto add = [&](const char *kind, SorvaneDataType *t) {
+                if (!t) return;
+                std::string line;
+                describe(t, line);
+                std::fprintf(out, "    %s %s\n", kind, line.c_str());
+            };
+            add("return", sorvane_symbol_get_return_type(s));
+            add("type", sorvane_symbol_get_symbol_type(s));
+            for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
+                                      {"local", sorvane_symbol_get_local_variables(s)},
+                                      {"base", sorvane_symbol_get_base_types(s)}})
+                for (int k = 0; k < size_of(list); ++k) add(kind, item<SorvaneDataType>(list, k));
+        }
+    }
+    ValaList *unresolved = dom->unresolved_symbols;
+    for (int i = 0; i < size_of(unresolved); ++i)
+        std::fprintf(out, "unresolved %s\n", fqn(item<SorvaneSymbol>(unresolved, i)).c_str());
+    for (const std::string &line : log_lines) std::fprintf(out, "log %s\n", line.c_str());
+    std::fclose(out);
+}
 
 // "completionengine:435: engine %s: merging source %s done %g %s"
 // "completionengine:452: engine %s: resolving ast done %g"
 void collect(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
     if (g_thread_self() != main_thread) return;
     dispatch_traces.emplace_back(message);
+    if (keep_log) log_lines.push_back(steady(message));
     static const char merged[] = "completionengine:435: engine bench: merging source ";
     static const char resolved[] = "completionengine:452: engine bench: resolving ast done ";
     if (std::strncmp(message, merged, sizeof merged - 1) == 0) {
@@ -87,10 +163,14 @@ double parse_all(const std::vector<std::string> &files, std::vector<double> *eac
 struct Load {
     double wall = 0, busy = 0, destroy = 0, longest_ms = 0, heap_before = 0, heap_after = 0;
     std::vector<std::string> longest_traces;
+    // The longest dispatches, longest first, each with the first and last trace it wrote.
+    std::vector<std::pair<double, std::string>> top;
+    int over_50ms = 0;
     int symbols = 0, unresolved = 0;
 };
 
-Load load(const std::vector<std::string> &files) {
+Load load(const std::vector<std::string> &files, const std::vector<std::string> &then,
+          const char *census_path) {
     Load out;
     out.heap_before = heap_mib();
     SorvaneCompletionEngine *engine = sorvane_completion_engine_new("bench");
@@ -105,7 +185,20 @@ Load load(const std::vector<std::string> &files) {
                                                    g_str_has_suffix(path.c_str(), ".vapi"), FALSE);
     GMainContext *context = g_main_context_default();
     std::vector<GPollFD> fds(16);
-    while (!ended) {
+    bool then_queued = then.empty();
+    while (!ended || !then_queued) {
+        if (ended) {
+            // The files to merge again, as editor buffers holding their text on disk: a
+            // buffer is always merged again, so the re-merge happens in every run.
+            for (const std::string &path : then) {
+                gchar *text = nullptr;
+                if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) continue;
+                sorvane_completion_engine_queue_sourcefile(engine, path.c_str(), text, FALSE, FALSE);
+                g_free(text);
+            }
+            then_queued = true;
+            ended = false;
+        }
         gint priority = 0, timeout = 0, n;
         g_main_context_acquire(context);
         g_main_context_prepare(context, &priority);
@@ -123,6 +216,22 @@ Load load(const std::vector<std::string> &files) {
                 out.longest_ms = ms;
                 out.longest_traces = dispatch_traces;
             }
+            if (ms > 50) ++out.over_50ms;
+            if (int(out.top.size()) < top_count || ms > out.top.back().first) {
+                std::string what = "(no trace)";
+                if (!dispatch_traces.empty()) {
+                    what = dispatch_traces.front();
+                    for (auto t = dispatch_traces.rbegin(); t != dispatch_traces.rend() - 1; ++t)
+                        if (t->rfind("symbolresolver:111", 0) != 0) {
+                            what += "\n               ... " + *t;
+                            break;
+                        }
+                }
+                out.top.emplace_back(ms, what);
+                std::sort(out.top.begin(), out.top.end(),
+                          [](const auto &a, const auto &b) { return a.first > b.first; });
+                if (int(out.top.size()) > top_count) out.top.pop_back();
+            }
         }
         g_main_context_release(context);
     }
@@ -132,6 +241,7 @@ Load load(const std::vector<std::string> &files) {
     out.unresolved =
         vala_collection_get_size(reinterpret_cast<ValaCollection *>(codedom->unresolved_symbols));
     out.heap_after = heap_mib();
+    if (census_path) write_census(codedom, census_path);
     double t = now();
     g_object_unref(engine);
     out.destroy = now() - t;
@@ -142,7 +252,9 @@ Load load(const std::vector<std::string> &files) {
 
 int main(int argc, char **argv) {
     int fifths = 0;
-    std::vector<std::string> files;
+    const char *census_path = nullptr;
+    std::vector<std::string> files, then;
+    bool after_then = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fifths") == 0 && i + 1 < argc) {
             fifths = std::atoi(argv[++i]);
@@ -157,21 +269,34 @@ int main(int argc, char **argv) {
                 if (**l) files.push_back(*l);
             g_strfreev(lines);
             g_free(text);
+        } else if (std::strcmp(argv[i], "--census") == 0 && i + 1 < argc) {
+            census_path = argv[++i];
+            keep_log = true;
+        } else if (std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) {
+            top_count = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--then") == 0) {
+            after_then = true;
         } else {
-            files.push_back(argv[i]);
+            (after_then ? then : files).push_back(argv[i]);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: bench-index-project [--fifths N] [--files-from LIST] FILE...\n");
+        std::fprintf(stderr, "usage: bench-index-project [--fifths N] [--top N] [--census OUT] "
+                             "[--files-from LIST] FILE... [--then FILE...]\n");
         return 2;
     }
     main_thread = g_thread_self();
     g_log_set_handler("Sorvane", G_LOG_LEVEL_INFO, collect, nullptr);
-    // libvala's own diagnostics about the sources are not ours to print.
+    // libvala's own diagnostics about the sources are not ours to print; ours go to the
+    // census's log.
     g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_WARNING),
-                      [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+                      [](const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
+                          if (keep_log && g_thread_self() == main_thread)
+                              log_lines.push_back(steady(message));
+                      },
+                      nullptr);
 
-    Load l = load(files);
+    Load l = load(files, then, census_path);
     double rss = peak_rss_mib();
     parse_all(files);  // the floor's files come from a warm cache, as the load's did
     std::vector<double> parse_each;
@@ -193,6 +318,8 @@ int main(int argc, char **argv) {
     std::printf("longest dispatch %.1f ms\n", l.longest_ms);
     for (const std::string &t : l.longest_traces)
         if (t.rfind("symbolresolver:111", 0) != 0) std::printf("    it did: %s\n", t.c_str());
+    std::printf("  dispatches over 50 ms: %d; the %d longest:\n", l.over_50ms, top_count);
+    for (const auto &[ms, first] : l.top) std::printf("    %7.1f ms  %s\n", ms, first.c_str());
     std::printf("peak RSS         %.1f MiB\n", rss);
     std::printf("model heap       %.1f MiB, %.0f bytes per symbol\n", l.heap_after - l.heap_before,
                 (l.heap_after - l.heap_before) * 1048576.0 / std::max(1, l.symbols));

@@ -164,6 +164,7 @@ struct _SorvaneCodeDomPrivate {
         ~Watch() { g_weak_ref_clear(&ref); }
     };
     std::vector<std::unique_ptr<Watch>> readopt; // see code_dom_readopt_copy
+    std::vector<std::unordered_set<SorvaneSymbol *> *> departures; // see code_dom_watch_departures
 };
 
 namespace {
@@ -373,7 +374,12 @@ void leftovers_lose(SorvaneCodeDom *self, SorvaneSymbol *symbol, const char *key
     }
 }
 
+void note_departure(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    for (auto *departed : self->priv->departures) departed->insert(symbol);
+}
+
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    note_departure(self, symbol);
     char *key = take_entry(self, symbol);
     leftovers_lose(self, symbol, key, remove_unresolved(self, symbol));
     g_free(key);
@@ -381,6 +387,7 @@ void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noe
 }
 
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    note_departure(self, symbol);
     char *key = take_entry(self, symbol);
     if (key) self->priv->dead.push_back({GStr(key), symbol});
     forget_leftovers_for(self, key != nullptr, remove_unresolved(self, symbol));
@@ -454,6 +461,19 @@ void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexce
 }
 
 LeftoverMemo &code_dom_leftovers(SorvaneCodeDom *self) noexcept { return self->priv->leftovers; }
+
+void code_dom_watch_departures(SorvaneCodeDom *self, std::unordered_set<SorvaneSymbol *> *departed) noexcept {
+    self->priv->departures.push_back(departed);
+}
+
+void code_dom_unwatch_departures(SorvaneCodeDom *self, std::unordered_set<SorvaneSymbol *> *departed) noexcept {
+    auto &all = self->priv->departures;
+    all.erase(std::remove(all.begin(), all.end(), departed), all.end());
+}
+
+bool code_dom_is_listed(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    return self->unresolved_symbols && listed(self).count(symbol) > 0;
+}
 
 void code_dom_remove_resolved(SorvaneCodeDom *self,
                               const std::vector<SorvaneSymbol *> &done) noexcept {

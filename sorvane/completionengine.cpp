@@ -29,6 +29,9 @@
 
 #include "private/astmerger.hpp"
 #include "private/reaper.hpp"
+#include "private/slices.hpp"
+#include "private/sourcefile.hpp"
+#include "private/symbolresolver.hpp"
 #include "private/unseen-lock.hpp"
 #include "private/check.hpp"
 #include "private/list.hpp"
@@ -120,6 +123,7 @@ struct _SorvaneCompletionEnginePrivate {
 namespace {
 
 void remove_source(SorvaneCompletionEngine *self, const gchar *source_path) noexcept;
+Ref<SorvaneSourceFile> detach_source(SorvaneCompletionEngine *self, const gchar *source_path) noexcept;
 
 enum { PROP_0, PROP_IS_PARSING, PROP_CODEDOM, PROP_EXTENDED_INFERENCE, N_PROPS };
 enum { SIGNAL_BEGIN_PARSING, SIGNAL_END_PARSING, SIGNAL_FILE_REMOVED, SIGNAL_FILE_PARSED, N_SIGNALS };
@@ -572,29 +576,60 @@ void set_task_result(GTask *task, SorvaneParseResult *result) noexcept {
     g_task_set_task_data(task, vala_report_ref(result), destroy_result);
 }
 
-// Resolve the whole code DOM, synchronously; the completion comes in a later iteration.
+// Resolve the whole code DOM in slices: each main-loop callback does about 10 ms of the
+// run and schedules the next, so a large run (a re-merged binding that thousands of
+// symbols wait for) never holds the editor. The pipeline waits for the whole run, so no
+// merge starts before it ends.
+struct ResolveStep {
+    Ref<SorvaneSymbolResolver> resolver;
+    std::unique_ptr<ResolverRun> run;
+    Timer timer;
+};
+
+gboolean resolve_slice(gpointer user_data) noexcept {
+    auto *task = static_cast<GTask *>(user_data);
+    auto *step = static_cast<ResolveStep *>(g_task_get_task_data(task));
+    SliceBudget budget;
+    if (!step->run->step(budget)) return G_SOURCE_CONTINUE;
+    step->run = nullptr;
+    step->resolver = nullptr;
+    SorvaneCompletionEngine *self = task_engine(task);
+    double spent = seconds(step->timer);
+    self->priv->resolve_usec += gint64(spent * G_USEC_PER_SEC);
+    sorvane_utils_trace("completionengine:452: engine %s: resolving ast done %g", self->id, spent);
+    complete(task);
+    return G_SOURCE_REMOVE;
+}
+
 void sorvane_completion_engine_resolve_codedom(SorvaneCompletionEngine *self,
                                                GAsyncReadyCallback callback,
                                                gpointer user_data) noexcept {
     GTask *task = new_task(self, callback, user_data,
                            reinterpret_cast<gpointer>(sorvane_completion_engine_resolve_codedom));
     sorvane_utils_trace("completionengine:446: engine %s: resolving ast", self->id);
-    auto timer = start_timer();
-    {
-        auto resolver = adopt(sorvane_symbol_resolver_new());
-        sorvane_symbol_resolver_resolve(resolver.get(), self->priv->codedom.get());
-    }
-    self->priv->resolve_usec += gint64(seconds(timer) * G_USEC_PER_SEC);
-    sorvane_utils_trace("completionengine:452: engine %s: resolving ast done %g", self->id,
-                        seconds(timer));
-    complete(task);
+    auto *step = new ResolveStep();
+    g_task_set_task_data(task, step, [](gpointer p) { delete static_cast<ResolveStep *>(p); });
+    step->timer = start_timer();
+    step->resolver = adopt(sorvane_symbol_resolver_new());
+    step->run = symbol_resolver_start(step->resolver.get(), self->priv->codedom.get());
+    // The first slice runs here, in the iteration that started the step, as the whole
+    // run did before; the completion still comes in a later iteration.
+    if (resolve_slice(task) == G_SOURCE_REMOVE) return;
+    GSource *idle = g_idle_source_new();
+    g_source_set_priority(idle, kLowPriority);
+    g_source_set_callback(idle, resolve_slice, task, nullptr);
+    g_source_attach(idle, nullptr);
+    g_source_unref(idle);
 }
 
 struct MergeStep {
     Ref<SorvaneParseResult> result;
     Ref<SorvaneAstMerger> merger;
     Timer timer;
+    double removal_start = 0;
     double merge_start = 0;
+    Ref<SorvaneSourceFile> removed;  // the previous version, while its symbols leave
+    ValaSourceFile *source = nullptr;  // borrowed from the result's context
 };
 
 void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
@@ -615,6 +650,42 @@ void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
     complete(task);
 }
 
+void start_merge(GTask *task) noexcept {
+    auto *step = static_cast<MergeStep *>(g_task_get_task_data(task));
+    SorvaneCompletionEngine *self = task_engine(task);
+    SorvaneParseResult *result = step->result.get();
+    sorvane_utils_trace("completionengine:427: engine %s: merging source %s", self->id,
+                        result->source_path);
+    step->merge_start = seconds(step->timer);
+    if (!step->merger) {  // the merger refused its code DOM and has said why
+        complete(task);
+        return;
+    }
+    sorvane_ast_merger_merge_vala_context(step->merger.get(), step->source, result->context,
+                                          result->is_glib, result->is_edited, on_ast_merged, task);
+}
+
+// The previous version's symbols leave the model in slices; the merge of the new one
+// starts once they are all gone, as it would after a removal in one piece.
+gboolean removal_slice(gpointer user_data) noexcept {
+    auto *task = static_cast<GTask *>(user_data);
+    auto *step = static_cast<MergeStep *>(g_task_get_task_data(task));
+    {
+        SliceBudget budget;
+        // As in remove_source: other files' lists are closed up once per slice, before
+        // the editor sees them again.
+        BulkRemovalScope removals;
+        if (!source_file_teardown_step(step->removed.get(), budget)) return G_SOURCE_CONTINUE;
+        step->removed = nullptr;
+    }
+    SorvaneCompletionEngine *self = task_engine(task);
+    sorvane_utils_trace("completionengine:423: engine %s: removing source (%p) %s done %g",
+                        self->id, static_cast<void *>(step->result.get()),
+                        step->result->source_path, seconds(step->timer) - step->removal_start);
+    start_merge(task);
+    return G_SOURCE_REMOVE;
+}
+
 void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, ValaSourceFile *s,
                                                  SorvaneParseResult *result, gboolean source_exists,
                                                  GAsyncReadyCallback callback,
@@ -624,6 +695,7 @@ void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, 
     auto *step = new MergeStep();
     g_task_set_task_data(task, step, [](gpointer p) { delete static_cast<MergeStep *>(p); });
     step->result = retain(result);
+    step->source = s;
     step->timer = start_timer();
     step->merger = adopt(sorvane_ast_merger_new(self->priv->codedom.get()));
     if (step->merger) ast_merger_set_extended_inference(step->merger.get(), self->priv->extended_inference);
@@ -631,21 +703,29 @@ void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, 
     if (source_exists) {
         sorvane_utils_trace("completionengine:418: engine %s: removing source (%p) %s", self->id,
                             static_cast<void *>(result), result->source_path);
-        double start = seconds(step->timer);
-        remove_source(self, result->source_path);
+        step->removal_start = seconds(step->timer);
+        Ref<SorvaneSourceFile> removed = detach_source(self, result->source_path);
+        // Held by nobody else, the old file is taken down here, in slices; a file someone
+        // still holds goes when they let go, as any file does.
+        if (removed && g_atomic_int_get(&removed->ref_count) == 1) {
+            step->removed = std::move(removed);
+            if (removal_slice(task) == G_SOURCE_REMOVE) return;
+            GSource *idle = g_idle_source_new();
+            g_source_set_priority(idle, kLowPriority);
+            g_source_set_callback(idle, removal_slice, task, nullptr);
+            g_source_attach(idle, nullptr);
+            g_source_unref(idle);
+            return;
+        }
+        {
+            BulkRemovalScope removals;
+            removed = nullptr;
+        }
         sorvane_utils_trace("completionengine:423: engine %s: removing source (%p) %s done %g",
                             self->id, static_cast<void *>(result), result->source_path,
-                            seconds(step->timer) - start);
+                            seconds(step->timer) - step->removal_start);
     }
-    sorvane_utils_trace("completionengine:427: engine %s: merging source %s", self->id,
-                        result->source_path);
-    step->merge_start = seconds(step->timer);
-    if (!step->merger) {  // the merger refused its code DOM and has said why
-        complete(task);
-        return;
-    }
-    sorvane_ast_merger_merge_vala_context(step->merger.get(), s, result->context, result->is_glib,
-                                          result->is_edited, on_ast_merged, task);
+    start_merge(task);
 }
 
 void on_resolved(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
@@ -948,20 +1028,27 @@ gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, 
 }
 
 namespace {
-// Takes the source of that path out of the code DOM, with "file-removed". The pipeline
-// calls this before it merges a new version; a caller's removal goes through the
-// exported function, which also outdates what of the path is still queued or parsed.
-void remove_source(SorvaneCompletionEngine *self, const gchar *source_path) noexcept {
+// Takes the source of that path out of the code DOM, with "file-removed", and hands the
+// file over (null when the code DOM did not hold it): its symbols leave the model when
+// it is destroyed. The pipeline calls this before it merges a new version; a caller's
+// removal goes through the exported function, which also outdates what of the path is
+// still queued or parsed.
+Ref<SorvaneSourceFile> detach_source(SorvaneCompletionEngine *self, const gchar *source_path) noexcept {
     SorvaneCodeDom *codedom = self->priv->codedom.get();
     auto timer = start_timer();
     sorvane_utils_trace("completionengine:216: engine %s: removing source %s", self->id, source_path);
     // A path the code DOM does not hold is nothing to remove: no signal follows.
     auto source = adopt(sorvane_code_dom_lookup_source_file(codedom, source_path));
-    if (!source) return;
+    if (!source) return source;
     sorvane_code_dom_remove_source(codedom, source.get());
     g_signal_emit(self, signals[SIGNAL_FILE_REMOVED], 0, self, source_path);
     sorvane_utils_trace("completionengine:226: engine %s: removing source %s done %g", self->id,
                         source_path, seconds(timer));
+    return source;
+}
+
+void remove_source(SorvaneCompletionEngine *self, const gchar *source_path) noexcept {
+    Ref<SorvaneSourceFile> source = detach_source(self, source_path);
     // Its symbols die with the last reference. Specialized copies that lose their last
     // referrer with them sit at the end of the long lists of other files (a generic
     // binding's): those lists are closed up once, not moved on every removal.

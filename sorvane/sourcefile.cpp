@@ -14,6 +14,7 @@
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
@@ -51,9 +52,10 @@ struct _SorvaneSourceFilePrivate {
     std::vector<std::pair<SorvaneSymbol *, int>> removed;
     std::vector<SorvaneSymbol *> repeated;  // taken from the end while listed elsewhere too
     int first_hole = INT_MAX;  // the list is closed up from here
-    // Set while the file itself is destroyed: its own list is emptied from the front
-    // then, one symbol at a time, and must never turn into holes (or be held by a
-    // removal scope past the file's end).
+    // Set while the file itself is destroyed, or taken down before that (see
+    // source_file_begin_teardown): its own list is emptied from the front then, one
+    // symbol at a time, and must never turn into holes (or be held by a removal scope
+    // past the file's end).
     bool finalizing = false;
 };
 
@@ -324,17 +326,24 @@ void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
 
 namespace {
 
+// Takes the first listed symbol out of the file, with what depends on it.
+void remove_first_symbol(SorvaneSourceFile *self) noexcept {
+    SorvaneSourceFilePrivate *p = self->priv;
+    int before = list_size(p->symbols);
+    Ref<SorvaneSymbol> symbol = retain(list_at<SorvaneSymbol>(p->symbols, 0));
+    sorvane_source_file_remove_symbol(self, symbol.get());
+    // remove_symbol always takes the symbol out of this list; should anything put it
+    // back, drop it here so the loop still ends.
+    if (G_UNLIKELY(list_size(p->symbols) >= before)) forget_symbol(self, symbol.get());
+}
+
 void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
+    // A file taken down in slices has written this already.
+    if (!p->finalizing)
+        sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
     p->finalizing = true;
-    sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
-    while (int before = list_size(p->symbols)) {
-        Ref<SorvaneSymbol> symbol = retain(list_at<SorvaneSymbol>(p->symbols, 0));
-        sorvane_source_file_remove_symbol(self, symbol.get());
-        // remove_symbol always takes the symbol out of this list; should anything put it
-        // back, drop it here so the loop still ends.
-        if (G_UNLIKELY(list_size(p->symbols) >= before)) forget_symbol(self, symbol.get());
-    }
+    while (list_size(p->symbols)) remove_first_symbol(self);
     sorvane_utils_trace("sourcefile:76: SourceFile destroyed: %s", p->filename.get());
     while (!p->watched.empty()) unwatch(self, p->watched.back());
     if (p->codedom) code_dom_detach_file(std::exchange(p->codedom, nullptr), self);
@@ -345,6 +354,23 @@ void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
 }
 
 } // namespace
+
+void sorvane::source_file_begin_teardown(SorvaneSourceFile *self) noexcept {
+    SorvaneSourceFilePrivate *p = self->priv;
+    if (p->finalizing) return;
+    p->finalizing = true;
+    sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
+}
+
+bool sorvane::source_file_teardown_step(SorvaneSourceFile *self, SliceBudget &budget) noexcept {
+    SorvaneSourceFilePrivate *p = self->priv;
+    source_file_begin_teardown(self);
+    while (list_size(p->symbols)) {
+        remove_first_symbol(self);
+        if (budget.spent()) return list_size(p->symbols) == 0;
+    }
+    return true;
+}
 
 void sorvane::source_file_reference_dropped(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept {
     if (list_contains(file->priv->symbols, symbol) && !has_reference_into(symbol, file))

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <unordered_set>
@@ -26,6 +28,7 @@
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
@@ -112,32 +115,68 @@ public:
 
     bool visit_symbol(SorvaneSymbol *symbol);
     // Ends a pass of the run: the members of the copies made in it take their
-    // originals' bindings. True when a leftover had read one of those data types unbound
-    // (a sleeping one, or one of `read` that this pass visited): its visit would turn
-    // out otherwise now.
-    bool finish(const std::unordered_set<const void *> &read_in_pass = {}) {
+    // originals' bindings, then those of the copies that lost a binding since. True once
+    // done; `*read` then tells whether a leftover had read one of those data types
+    // unbound (a sleeping one, or one of `read_in_pass` that this pass visited): its
+    // visit would turn out otherwise now. Each slice tells the memo what it bound before
+    // it returns, while the data types surely live.
+    bool finish(SliceBudget &budget, const std::unordered_set<const void *> &read_in_pass,
+                bool *read) {
         std::vector<SorvaneDataType *> bound;
-        for (auto &[copy, original] : copies_)
+        auto flush = [&] {
+            // Leftovers that read these data types unbound see them bound now.
+            for (SorvaneDataType *type : bound)
+                read_ = memo_.changed(type) || read_in_pass.count(type) || read_;
+        };
+        while (finished_copies_ < copies_.size()) {
+            auto &[copy, original] = copies_[finished_copies_++];
             sorvane_symbol_adopt_member_bindings(copy.get(), original.get(), &bound);
-        copies_.clear();
-        for (const Ref<SorvaneSymbol> &copy : code_dom_take_readopt(codedom_))
-            if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(copy.get()))
-                sorvane_symbol_adopt_member_bindings(copy.get(), generic, &bound);
-        // Leftovers that read these data types unbound see them bound now.
-        bool read = false;
-        for (SorvaneDataType *type : bound)
-            read = memo_.changed(type) || read_in_pass.count(type) || read;
+            if (budget.spent()) {
+                flush();
+                return false;
+            }
+        }
+        if (!readopt_taken_) {
+            copies_.clear();
+            finished_copies_ = 0;
+            readopt_ = code_dom_take_readopt(codedom_);
+            readopt_taken_ = true;
+        }
+        while (finished_readopt_ < readopt_.size()) {
+            SorvaneSymbol *copy = readopt_[finished_readopt_++].get();
+            if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(copy))
+                sorvane_symbol_adopt_member_bindings(copy, generic, &bound);
+            if (budget.spent()) {
+                flush();
+                return false;
+            }
+        }
+        flush();
+        readopt_.clear();
         // The holders of stale copies go back on the list, for the next pass.
         // Once per run and symbol: generic base types deriving from each other would
         // make each other's copies again for ever.
-        for (const Ref<SorvaneSymbol> &generic : std::exchange(stale_copies_, {}))
+        if (!stale_taken_) {
+            stale_ = std::exchange(stale_copies_, {});
+            stale_taken_ = true;
+        }
+        while (finished_stale_ < stale_.size()) {
+            const Ref<SorvaneSymbol> &generic = stale_[finished_stale_++];
             if (sorvane_symbol_get_has_specialized_symbols(generic.get()) &&
                 refreshed_.insert(generic.get()).second) {
                 refreshed_holds_.push_back(generic);
                 symbol_refresh_copies(generic.get());
-                read = true;
+                read_ = true;
             }
-        return read;
+            if (budget.spent() && finished_stale_ < stale_.size()) return false;
+        }
+        stale_.clear();
+        finished_stale_ = 0;
+        stale_taken_ = false;
+        finished_readopt_ = 0;
+        readopt_taken_ = false;
+        *read = std::exchange(read_, false);
+        return true;
     }
     // A visit from the unresolved list, with what it reads recorded in `reads`.
     bool visit_recorded(SorvaneSymbol *symbol, Reads &reads) {
@@ -247,6 +286,15 @@ private:
     std::vector<Ref<SorvaneSymbol>> stale_copies_;
     std::unordered_set<SorvaneSymbol *> refreshed_;
     std::vector<Ref<SorvaneSymbol>> refreshed_holds_;  // so that no address is reused
+    // How far finish() has come in this pass.
+    std::size_t finished_copies_ = 0;
+    bool readopt_taken_ = false;
+    std::vector<Ref<SorvaneSymbol>> readopt_;
+    std::size_t finished_readopt_ = 0;
+    bool stale_taken_ = false;
+    std::vector<Ref<SorvaneSymbol>> stale_;
+    std::size_t finished_stale_ = 0;
+    bool read_ = false;
 };
 
 bool Run::visit_symbol(SorvaneSymbol *symbol) {
@@ -714,28 +762,6 @@ bool waits_for_binding(SorvaneSymbol *symbol) noexcept {
     return false;
 }
 
-// Names bound through a using directive or GLib yield to a nearer symbol merged since:
-// the referrers of such a name are unbound from it and visited again.
-void challenge_late_bindings(SorvaneCodeDom *codedom) {
-    // Held for the loop: unbinding one may release a specialized copy that is itself
-    // among the referrers.
-    std::vector<std::pair<Ref<SorvaneSymbol>, std::string>> challenged;
-    for (auto &[referrer, name] : code_dom_take_challenged(codedom))
-        challenged.emplace_back(Ref<SorvaneSymbol>::retain(referrer), std::move(name));
-    for (const auto &[referrer, name] : challenged) {
-        if (!sorvane_symbol_get_has_source_references(referrer.get())) continue; // gone from the model
-        // One still holding an unbound container or type argument is visited again in
-        // any case: what it waits for may have come with this name.
-        bool unbound = sorvane_symbol_unbind_name(referrer.get(), name.c_str());
-        if (unbound || waits_for_binding(referrer.get()))
-            code_dom_requeue_symbol(codedom, referrer.get());
-        // Copies of a generic symbol (or of one enclosing it) that was bound otherwise
-        // hold what it was bound to before: they are made again.
-        if (unbound && !sorvane_symbol_get_generic_parent(referrer.get()))
-            symbol_refresh_copies(referrer.get());
-    }
-}
-
 // The first unresolved data type of a leftover symbol, for the report.
 GStr leftover_detail(SorvaneSymbol *symbol) {
     SorvaneDataType *own = sorvane_symbol_get_symbol_type(symbol);
@@ -788,65 +814,202 @@ SorvaneSymbolResolver *sorvane_symbol_resolver_new(void) {
 void sorvane_symbol_resolver_resolve(SorvaneSymbolResolver *self, SorvaneCodeDom *codedom) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(codedom != NULL);
-    self->priv->codedom = Ref<SorvaneCodeDom>::retain(codedom);
-
-    LeftoverMemo &memo = code_dom_leftovers(codedom);
-    bool late_directive = resolve_using_directives(codedom, memo);
-    {
-        // Challenges release specialized copies, listed at the end of long file lists.
-        BulkRemovalScope removals;
-        challenge_late_bindings(codedom);
+    std::unique_ptr<ResolverRun> run = symbol_resolver_start(self, codedom);
+    SliceBudget budget = SliceBudget::unlimited();
+    while (!run->step(budget)) {
     }
+}
 
-    ValaList *list = codedom->unresolved_symbols;
-    if (list_size(list) == 0) {
-        Run(codedom, memo).finish();
-        return;
+// ---- a run in slices ----------------------------------------------------------------------
+//
+// A run goes through its steps in order: the using directives, the challenges of late
+// bindings, the passes over the unresolved list (each visits, then lets the copies take
+// their originals' bindings) and the report. Each of the long steps can stop after any item and go on
+// from there in the next slice. Between slices the editor may query the model, which is
+// then partly resolved as it is partly merged during a merge, or remove a file. So a
+// slice boundary holds nothing that a removal could leave dangling: the symbols still
+// to be visited, and those resolved that are still to leave the list, are dropped once
+// they leave the model (the code DOM reports each departure); everything else the run
+// keeps across slices is held by reference.
+
+struct sorvane::ResolverRun::State {
+    enum class Phase { Start, Challenge, Visit, Finish, Done };
+
+    explicit State(SorvaneCodeDom *dom) noexcept
+        : codedom(Ref<SorvaneCodeDom>::retain(dom)), memo(code_dom_leftovers(dom)) {
+        code_dom_watch_departures(dom, &departed);
     }
-    sorvane_utils_trace("symbolresolver:62: (symbol resolver): symbols to resolve %d",
-                        list_size(list));
+    ~State() { code_dom_unwatch_departures(codedom.get(), &departed); }
 
-    // A leftover whose visit can turn out no differently from its last one is not
-    // visited (see leftovers.hpp); a run after a change the memo cannot follow visits
-    // every one and starts the memo over.
-    const unsigned epoch = symbol_rename_epoch();
-    bool full = exhaustive_resolution() || !memo.valid() || memo.epoch != epoch || late_directive;
-    if (full) memo.start_full_run();
-    memo.epoch = epoch;
+    bool challenge(SliceBudget &budget);
+    void begin_visits();
+    void take_pass();
+    bool visit(SliceBudget &budget);
 
-    Run run(codedom, memo);
-    Reads reads;
-    std::vector<SorvaneSymbol *> done;
+    Ref<SorvaneCodeDom> codedom;
+    LeftoverMemo &memo;
+    Phase phase = Phase::Start;
+    bool late_directive = false;
+    // Held until every challenge is done: unbinding one may release a specialized copy
+    // that is itself among the referrers.
+    std::vector<std::pair<Ref<SorvaneSymbol>, std::string>> challenged;
+    std::size_t challenged_done = 0;
+    std::optional<Run> run;
+    bool report = false;  // the run visited; it ends with the counts and leftovers
+    bool full = false;
     // A leftover visited before a copy's members took their originals' bindings (its
     // path went on into a copy made earlier in the run, whose originals were visited
     // later) would bind otherwise in the next run: the leftovers are visited again
     // until no such reading is left, so that the outcome does not depend on where on
     // the list the originals are. A pass visits again what the last one woke; a few
     // passes settle what real code has.
+    static constexpr int max_passes = 4;
+    int pass = 0;
     std::unordered_set<const void *> read_in_pass;
-    for (int pass = 0; pass < 4; pass++) {
-        read_in_pass.clear();
-        const int size = list_size(list);
-        for (int i = 0; i < size && i < list_size(list); i++) {
-            SorvaneSymbol *symbol = list_at<SorvaneSymbol>(list, i);
-            if ((pass > 0 || !full) && memo.asleep(symbol)) continue;
+    // The unresolved list as the pass began; a pass visits those symbols, in order.
+    std::vector<SorvaneSymbol *> to_visit;
+    std::size_t visited = 0;
+    std::unordered_set<SorvaneSymbol *> departed;  // left the model since the pass began
+    std::vector<SorvaneSymbol *> done;             // resolved, to leave the list after the pass
+    Reads reads;
+};
+
+// Names bound through a using directive or GLib yield to a nearer symbol merged since:
+// the referrers of such a name are unbound from it and visited again.
+bool sorvane::ResolverRun::State::challenge(SliceBudget &budget) {
+    // Challenges release specialized copies, listed at the end of long file lists. A
+    // slice closes its scope before the editor sees the lists again.
+    BulkRemovalScope removals;
+    while (challenged_done < challenged.size()) {
+        const auto &[referrer, name] = challenged[challenged_done++];
+        if (sorvane_symbol_get_has_source_references(referrer.get())) {  // else gone from the model
+            // One still holding an unbound container or type argument is visited again in
+            // any case: what it waits for may have come with this name.
+            bool unbound = sorvane_symbol_unbind_name(referrer.get(), name.c_str());
+            if (unbound || waits_for_binding(referrer.get()))
+                code_dom_requeue_symbol(codedom.get(), referrer.get());
+            // Copies of a generic symbol (or of one enclosing it) that was bound otherwise
+            // hold what it was bound to before: they are made again.
+            if (unbound && !sorvane_symbol_get_generic_parent(referrer.get()))
+                symbol_refresh_copies(referrer.get());
+        }
+        if (budget.spent() && challenged_done < challenged.size()) return false;
+    }
+    challenged.clear();
+    return true;
+}
+
+void sorvane::ResolverRun::State::begin_visits() {
+    SorvaneCodeDom *dom = codedom.get();
+    ValaList *list = dom->unresolved_symbols;
+    run.emplace(dom, memo);
+    if (list_size(list) == 0) return;
+    report = true;
+    sorvane_utils_trace("symbolresolver:62: (symbol resolver): symbols to resolve %d",
+                        list_size(list));
+    // A leftover whose visit can turn out no differently from its last one is not
+    // visited (see leftovers.hpp); a run after a change the memo cannot follow visits
+    // every one and starts the memo over.
+    const unsigned epoch = symbol_rename_epoch();
+    full = exhaustive_resolution() || !memo.valid() || memo.epoch != epoch || late_directive;
+    if (full) memo.start_full_run();
+    memo.epoch = epoch;
+    take_pass();
+}
+
+void sorvane::ResolverRun::State::take_pass() {
+    ValaList *list = codedom->unresolved_symbols;
+    read_in_pass.clear();
+    // Only what leaves the model from here on can be among the symbols taken now.
+    departed.clear();
+    to_visit.clear();
+    visited = 0;
+    to_visit.reserve(list_size(list));
+    for (int i = 0; i < list_size(list); i++) to_visit.push_back(list_at<SorvaneSymbol>(list, i));
+}
+
+bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
+    while (visited < to_visit.size()) {
+        SorvaneSymbol *symbol = to_visit[visited++];
+        // Taken off the list between two slices (its file removed): it may be gone.
+        bool listed = departed.empty() || (!departed.count(symbol) && code_dom_is_listed(codedom.get(), symbol));
+        if (listed && !((pass > 0 || !full) && memo.asleep(symbol))) {
             reads.clear();
-            if (run.visit_recorded(symbol, reads)) {
+            if (run->visit_recorded(symbol, reads)) {
                 done.push_back(symbol);
             } else {
                 read_in_pass.insert(reads.objects.begin(), reads.objects.end());
                 if (!reads.cut) memo.sleep(symbol, reads.names, reads.objects);
             }
         }
-        code_dom_remove_resolved(codedom, done);
-        done.clear();
-        if (!run.finish(read_in_pass)) break;
+        if (budget.spent() && visited < to_visit.size()) return false;
     }
+    if (!departed.empty())
+        done.erase(std::remove_if(done.begin(), done.end(),
+                                  [this](SorvaneSymbol *s) { return departed.count(s) > 0; }),
+                   done.end());
+    code_dom_remove_resolved(codedom.get(), done);
+    done.clear();
+    to_visit.clear();
+    return true;
+}
 
-    sorvane_utils_trace("symbolresolver:64: (symbol resolver): unresolved symbol after resolve "
-                        "process %d",
-                        list_size(list));
-    report_leftovers(list);
+sorvane::ResolverRun::ResolverRun(SorvaneCodeDom *codedom) noexcept
+    : state_(std::make_unique<State>(codedom)) {}
+
+sorvane::ResolverRun::~ResolverRun() = default;
+
+bool sorvane::ResolverRun::step(SliceBudget &budget) noexcept {
+    State &s = *state_;
+    SorvaneCodeDom *dom = s.codedom.get();
+    while (true) {
+        switch (s.phase) {
+        case State::Phase::Start:
+            s.late_directive = resolve_using_directives(dom, s.memo);
+            for (auto &[referrer, name] : code_dom_take_challenged(dom))
+                s.challenged.emplace_back(Ref<SorvaneSymbol>::retain(referrer), std::move(name));
+            s.phase = State::Phase::Challenge;
+            break;
+        case State::Phase::Challenge:
+            if (!s.challenge(budget)) return false;
+            s.begin_visits();
+            s.phase = s.report ? State::Phase::Visit : State::Phase::Finish;
+            if (budget.spent()) return false;
+            break;
+        case State::Phase::Visit:
+            if (!s.visit(budget)) return false;
+            s.phase = State::Phase::Finish;
+            break;
+        case State::Phase::Finish: {
+            bool read = false;
+            if (!s.run->finish(budget, s.read_in_pass, &read)) return false;
+            if (s.report && read && ++s.pass < State::max_passes) {
+                s.take_pass();
+                s.phase = State::Phase::Visit;
+                if (budget.spent()) return false;
+                break;
+            }
+            s.run.reset();
+            s.phase = State::Phase::Done;
+            if (s.report) {
+                ValaList *list = dom->unresolved_symbols;
+                sorvane_utils_trace("symbolresolver:64: (symbol resolver): unresolved symbol after "
+                                    "resolve process %d",
+                                    list_size(list));
+                report_leftovers(list);
+            }
+            return true;
+        }
+        case State::Phase::Done:
+            return true;
+        }
+    }
+}
+
+std::unique_ptr<sorvane::ResolverRun> sorvane::symbol_resolver_start(SorvaneSymbolResolver *self,
+                                                                     SorvaneCodeDom *codedom) noexcept {
+    self->priv->codedom = Ref<SorvaneCodeDom>::retain(codedom);
+    return std::make_unique<ResolverRun>(codedom);
 }
 
 namespace {

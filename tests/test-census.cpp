@@ -6,9 +6,14 @@
 // Exhaustive mode is the resolver as it is without shortcuts, in the same build, so the
 // comparison holds whatever the resolver's rules are. This suite links the library's
 // objects itself to reach that switch.
+//
+// The same holds for the slices the engine cuts a long run and a large file's teardown
+// into: done a few items per slice, they end with the model and the log that one piece
+// of work gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "logcapture.hpp"
 #include "merge-fixture.hpp"
 #include "private/list.hpp"
+#include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
@@ -129,10 +135,16 @@ std::string without(std::string text, const std::string &dir) {
 struct Outcome {
     Strings census;
     Strings log;  // every message and trace of the removals and resolver runs
+    int slices = 0;  // when sliced: how many slices the removals and runs took
 };
 
-Outcome play(const std::vector<Step> &steps, bool exhaustive) {
-    sorvane::set_exhaustive_resolution(exhaustive);
+enum class Mode { Exhaustive, Normal, Sliced };
+
+// With `items_per_slice`, each removed file's teardown and each resolver run is done in
+// slices of that many items, as the engine does on the main loop.
+Outcome play(const std::vector<Step> &steps, Mode mode, int items_per_slice = 0) {
+    sorvane::set_exhaustive_resolution(mode == Mode::Exhaustive);
+    sorvane::set_slice_item_limit(mode == Mode::Sliced ? items_per_slice : 0);
     Outcome outcome;
     {
         merge::Model model;
@@ -142,6 +154,16 @@ Outcome play(const std::vector<Step> &steps, bool exhaustive) {
             if (SorvaneSourceFile *old = sorvane_code_dom_lookup_source_file(model.codedom,
                                                                             path.c_str())) {
                 sorvane_code_dom_remove_source(model.codedom, old);
+                // The lookup's reference is the last one: the file is taken down here,
+                // with the other files' lists closed up once per piece, as the engine does.
+                if (mode == Mode::Sliced) {
+                    for (bool done = false; !done; ++outcome.slices) {
+                        sorvane::SliceBudget budget;
+                        sorvane::BulkRemovalScope removals;
+                        done = sorvane::source_file_teardown_step(old, budget);
+                    }
+                }
+                sorvane::BulkRemovalScope removals;
                 sorvane_source_file_unref(old);
             }
             if (!step.remove_only) {
@@ -155,7 +177,16 @@ Outcome play(const std::vector<Step> &steps, bool exhaustive) {
             // The merger's own traces are the same either way; what matters here starts
             // with the removal and ends with the run.
             SorvaneSymbolResolver *resolver = sorvane_symbol_resolver_new();
-            sorvane_symbol_resolver_resolve(resolver, model.codedom);
+            if (mode == Mode::Sliced) {
+                std::unique_ptr<sorvane::ResolverRun> run =
+                    sorvane::symbol_resolver_start(resolver, model.codedom);
+                for (bool done = false; !done; ++outcome.slices) {
+                    sorvane::SliceBudget budget;
+                    done = run->step(budget);
+                }
+            } else {
+                sorvane_symbol_resolver_resolve(resolver, model.codedom);
+            }
             sorvane_symbol_resolver_unref(resolver);
             for (const LogRecord &r : capture.records())
                 if ((r.domain.empty() || r.domain == "Sorvane") && r.level != G_LOG_LEVEL_DEBUG &&
@@ -166,6 +197,7 @@ Outcome play(const std::vector<Step> &steps, bool exhaustive) {
         outcome.census = census(model.codedom);
     }
     sorvane::set_exhaustive_resolution(false);
+    sorvane::set_slice_item_limit(0);
     return outcome;
 }
 
@@ -175,16 +207,27 @@ void expect_same_lines(const char *what, const Strings &fast, const Strings &ref
     auto [a, b] = std::mismatch(fast.begin(), fast.end(), reference.begin(), reference.end());
     if (a != fast.end() || b != reference.end())
         ADD_FAILURE() << what << ": first difference at line " << (a - fast.begin()) << ": '"
-                      << (a != fast.end() ? *a : "(end)") << "' where the exhaustive run has '"
+                      << (a != fast.end() ? *a : "(end)") << "' where the reference run has '"
                       << (b != reference.end() ? *b : "(end)") << "'";
 }
 
-void expect_same_outcome(const std::vector<Step> &steps) {
-    Outcome reference = play(steps, true);
-    Outcome fast = play(steps, false);
+void expect_same_lines(const Outcome &outcome, const Outcome &reference) {
     EXPECT_FALSE(reference.census.empty());
-    expect_same_lines("census", fast.census, reference.census);
-    expect_same_lines("messages and traces", fast.log, reference.log);
+    expect_same_lines("census", outcome.census, reference.census);
+    expect_same_lines("messages and traces", outcome.log, reference.log);
+}
+
+void expect_same_outcome(const std::vector<Step> &steps) {
+    expect_same_lines(play(steps, Mode::Normal), play(steps, Mode::Exhaustive));
+}
+
+// Sliced work against the same work in one piece; `min_slices` makes sure the fixture
+// did go through many slices.
+void expect_same_outcome_sliced(const std::vector<Step> &steps, int items_per_slice,
+                                int min_slices) {
+    Outcome sliced = play(steps, Mode::Sliced, items_per_slice);
+    EXPECT_GE(sliced.slices, min_slices);
+    expect_same_lines(sliced, play(steps, Mode::Normal));
 }
 
 // A project merged in an unlucky order: types are used before the files declaring them
@@ -266,8 +309,8 @@ const char *later_text = R"(namespace Later {
 }
 )";
 
-TEST(Census, ShortcutsKeepTheModelOfAnUnluckyMergeOrder) {
-    expect_same_outcome({
+std::vector<Step> unlucky_order() {
+    return {
         {"app.vala", app_text, ""},
         {"glib.vapi", glib_text, ""},
         {"lib.vala", lib_text, ""},
@@ -279,20 +322,43 @@ TEST(Census, ShortcutsKeepTheModelOfAnUnluckyMergeOrder) {
         {"size.vala", nullptr, "", true},
         {"lib.vala", lib_text, ""},
         {"size.vala", size_text, ""},
-    });
+    };
+}
+
+TEST(Census, ShortcutsKeepTheModelOfAnUnluckyMergeOrder) {
+    expect_same_outcome(unlucky_order());
 }
 
 // Real bindings nobody wrote for this, merged with the dependent ones first, so that
 // thousands of their types wait for the files merged after them.
-TEST(Census, ShortcutsKeepTheModelOfRealBindingsInReverseOrder) {
+std::vector<Step> real_bindings_in_reverse() {
     std::vector<Step> steps;
     for (const char *name : {"gio-2.0.vapi", "gmodule-2.0.vapi", "gobject-2.0.vapi",
                              "glib-2.0.vapi"}) {
         std::string path = std::string("/usr/share/vala-0.56/vapi/") + name;
-        ASSERT_TRUE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) << path;
+        EXPECT_TRUE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) << path;
         steps.push_back({name, nullptr, path});
     }
-    expect_same_outcome(steps);
+    return steps;
+}
+
+TEST(Census, ShortcutsKeepTheModelOfRealBindingsInReverseOrder) {
+    expect_same_outcome(real_bindings_in_reverse());
+}
+
+// One item per slice: every visit, challenge and symbol taken down is a slice of its own.
+TEST(Census, SlicesKeepTheModelOfAnUnluckyMergeOrder) {
+    expect_same_outcome_sliced(unlucky_order(), 1, 50);
+}
+
+// The re-merged glib binding takes down thousands of symbols that the others are bound
+// to, puts their referrers back on the list and challenges late bindings: each of those
+// steps goes through many slices.
+TEST(Census, SlicesKeepTheModelOfRealBindingsMergedAgain) {
+    std::vector<Step> steps = real_bindings_in_reverse();
+    steps.push_back(steps.back());
+    steps.push_back(steps.front());
+    expect_same_outcome_sliced(steps, 7, 1000);
 }
 
 // Edits keep the memo of the leftovers elsewhere: only those that read what the edited

@@ -6,6 +6,7 @@
 #include "sorvane.h"
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,13 @@ void code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *symbol) 
 // the last call may beat. Their entries leave the books; a run that binds them late
 // again notes them again.
 std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept;
+// A resolver run that goes on over several main-loop slices keeps symbols it has still
+// to visit: while watched, `departed` receives every symbol that leaves the table or the
+// unresolved list (its file removed in between), which may be gone by the next slice.
+void code_dom_watch_departures(SorvaneCodeDom *self, std::unordered_set<SorvaneSymbol *> *departed) noexcept;
+void code_dom_unwatch_departures(SorvaneCodeDom *self, std::unordered_set<SorvaneSymbol *> *departed) noexcept;
+// Whether `symbol` is on the unresolved list (no scan).
+bool code_dom_is_listed(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Files whose back pointer names this code DOM; it clears them when it is destroyed.
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;
 void code_dom_detach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;

@@ -5,6 +5,8 @@
 
 namespace sorvane {
 
+class SliceBudget;
+
 // `symbol` lost a source reference into `file` by having its reference list replaced.
 // If the file still lists it without a reference into it, the file watches it, so that
 // its end still takes it out of the file's list and the code DOM's table.
@@ -24,6 +26,16 @@ void source_file_unlist_symbol(SorvaneSourceFile *file, SorvaneSymbol *symbol) n
 // Nothing but the dying tree runs in between.
 void source_file_begin_bulk_removal(SorvaneSourceFile *file) noexcept;
 void source_file_end_bulk_removal(SorvaneSourceFile *file) noexcept;
+
+// Destroying a file takes each of its symbols out of the model, with everything bound
+// to them; for a large binding file that thousands of symbols refer to, that is long
+// work for one main-loop callback. A holder of the last reference to a file already
+// removed from its code DOM may do that work first, in slices: the first step writes
+// the destruction's opening trace, each step takes symbols out in the order the
+// destruction would, and the destruction that follows the last release finds nothing
+// left to do. True once the file lists no symbol.
+void source_file_begin_teardown(SorvaneSourceFile *file) noexcept;
+bool source_file_teardown_step(SorvaneSourceFile *file, SliceBudget &budget) noexcept;
 
 // While one is alive (main thread), the first removal from a file's list starts a bulk
 // removal on that file, and the end of the scope closes them all: for work that drops
