@@ -607,11 +607,10 @@ bool Run::adopt_into_copy_member(SorvaneSymbol *symbol) {
             copy = s;
             break;
         }
+        // The children are read in place: asking for the public lists would make one
+        // for every symbol on the way, on every visit.
         SorvaneSymbol *parent = sorvane_symbol_get_parent(s);
-        ValaList *siblings = parent ? sorvane_symbol_get_children(parent) : nullptr;
-        int index = -1;
-        for (int i = 0; i < list_size(siblings) && index < 0; i++)
-            if (list_at<SorvaneSymbol>(siblings, i) == s) index = i;
+        int index = parent ? parent->priv->children.index_of(s) : -1;
         if (index < 0) return false;
         path.push_back(index);
     }
@@ -619,14 +618,14 @@ bool Run::adopt_into_copy_member(SorvaneSymbol *symbol) {
     SorvaneSymbol *original = sorvane_symbol_get_generic_parent(copy);
     SorvaneSymbol *copy_parent = copy;
     for (size_t i = path.size(); i-- > 1;) {
-        ValaList *children = sorvane_symbol_get_children(original);
-        if (path[i] >= list_size(children)) return true;
-        original = list_at<SorvaneSymbol>(children, path[i]);
-        copy_parent = list_at<SorvaneSymbol>(sorvane_symbol_get_children(copy_parent), path[i]);
+        const auto &children = original->priv->children;
+        if (path[i] >= children.size()) return true;
+        original = children.at(path[i]);
+        copy_parent = copy_parent->priv->children.at(path[i]);
     }
-    ValaList *children = sorvane_symbol_get_children(original);
-    if (path[0] >= list_size(children)) return true;
-    SorvaneSymbol *member = list_at<SorvaneSymbol>(children, path[0]);
+    const auto &children = original->priv->children;
+    if (path[0] >= children.size()) return true;
+    SorvaneSymbol *member = children.at(path[0]);
     if (g_strcmp0(sorvane_symbol_get_name(member), sorvane_symbol_get_name(symbol)) != 0) return true;
     SorvaneDataType *own = sorvane_symbol_get_symbol_type(member);
     if (own && wants_binding(own)) visit_symbol(member);
