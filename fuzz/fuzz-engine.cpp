@@ -1,10 +1,11 @@
 // libFuzzer target: arbitrary bytes as a live buffer's text, through a completion engine
 // (parse, merge, resolve), then every query at places taken from the text, the
-// completion layer and the dump. The first byte chooses the grammar: 'G' is Genie,
-// anything else Vala.
+// completion layer and the dump. The first byte chooses the grammar ('G' or 'g' is
+// Genie, anything else Vala) and the engine: a lower-case letter goes to the one with
+// extended inference (as the command-line tool runs it), anything else to a plain one.
 //
-// One engine serves the whole run, with the glib bindings merged once; each input is
-// queued as a buffer, asked about, then removed again.
+// Two engines serve the whole run, each with the glib bindings merged once; each input
+// is queued as a buffer, asked about, then removed again.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -26,7 +27,8 @@ extern "C" GSource *g_timeout_source_new(guint) {
 
 namespace {
 
-SorvaneCompletionEngine *engine = nullptr;
+SorvaneCompletionEngine *plain = nullptr;
+SorvaneCompletionEngine *extended = nullptr;
 int ends = 0;
 
 void on_end(SorvaneCompletionEngine *, SorvaneCompletionEngine *, gpointer) { ++ends; }
@@ -56,17 +58,22 @@ std::pair<int, int> place_of(const std::string &text, size_t offset) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_log_set_default_handler(quiet, nullptr);
-    engine = sorvane_completion_engine_new("fuzz");
-    g_signal_connect(engine, "end-parsing", G_CALLBACK(on_end), nullptr);
-    int before = ends;
-    sorvane_completion_engine_queue_sourcefile(engine, "/fuzz/warm.vala", "class Warm {}\n", FALSE, FALSE);
-    run_until_end(before);
+    plain = sorvane_completion_engine_new("fuzz");
+    extended = sorvane_completion_engine_new("fuzz-extended");
+    sorvane_completion_engine_set_extended_inference(extended, TRUE);
+    for (SorvaneCompletionEngine *engine : {plain, extended}) {
+        g_signal_connect(engine, "end-parsing", G_CALLBACK(on_end), nullptr);
+        int before = ends;
+        sorvane_completion_engine_queue_sourcefile(engine, "/fuzz/warm.vala", "class Warm {}\n", FALSE, FALSE);
+        run_until_end(before);
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
-    bool genie = data[0] == 'G';
+    bool genie = data[0] == 'G' || data[0] == 'g';
+    SorvaneCompletionEngine *engine = g_ascii_islower(data[0]) ? extended : plain;
     // The buffer is a C string: it ends at the first NUL, as an editor's would.
     std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     text = text.c_str();

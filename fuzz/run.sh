@@ -6,7 +6,7 @@
 # Runs in libFuzzer's fork mode: a crash, hang or leak is saved and the run goes on.
 # Seeds come from the binding files, the tests' fixtures and ../shared/corpus (when
 # present), cut into pieces of at most 16 KiB and prefixed with the grammar byte ('V'
-# or 'G'). The growing corpus is kept in build-fuzz/fuzz-corpus, crashes, hangs and
+# or 'G'; lower case for every other piece: the engine with extended inference). The growing corpus is kept in build-fuzz/fuzz-corpus, crashes, hangs and
 # leaks in build-fuzz/fuzz-artifacts.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -43,7 +43,11 @@ for root in sys.argv[2:]:
                 if end < len(data):
                     cut = data.rfind(b'\n', start, end)
                     end = cut + 1 if cut > start else end
-                piece = prefix + data[start:end]
+                piece = data[start:end]
+                # Every other piece goes to the engine with extended inference (a
+                # lower-case grammar byte).
+                lower = hashlib.sha1(piece).digest()[0] & 1
+                piece = (prefix.lower() if lower else prefix) + piece
                 digest = hashlib.sha1(piece).hexdigest()
                 open(os.path.join(out, digest), 'wb').write(piece)
                 start = end

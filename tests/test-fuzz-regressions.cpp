@@ -1,6 +1,7 @@
 // Inputs the fuzz target found a fault with, run the way it runs them: each as a live
-// buffer (the first byte chooses the grammar: 'G' Genie, anything else Vala) through an
-// engine, then every query at places of the text, and the dump.
+// buffer through an engine (the first byte chooses: 'G' or 'g' Genie, anything else
+// Vala; a lower-case letter the engine with extended inference), then every query at
+// places of the text, and the dump.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,14 +31,18 @@ std::vector<std::string> inputs() {
 
 TEST(FuzzRegressions, EveryFoundInputRunsThroughTheEngine) {
     LogCapture capture;  // whatever the inputs make libvala and the model say
-    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("fuzz");
+    SorvaneCompletionEngine *plain = sorvane_completion_engine_new("fuzz");
+    SorvaneCompletionEngine *extended = sorvane_completion_engine_new("fuzz-extended");
+    sorvane_completion_engine_set_extended_inference(extended, TRUE);
     int ends = 0;
-    g_signal_connect(engine, "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends);
     // The errors of the last input, as the editor would list them.
     int errors = 0;
-    g_signal_connect(engine, "file-parsed", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *, SorvaneParseResult *r, int *n) {
-        *n = r->errors ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(r->errors)) : 0;
-    }), &errors);
+    for (SorvaneCompletionEngine *engine : {plain, extended}) {
+        g_signal_connect(engine, "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends);
+        g_signal_connect(engine, "file-parsed", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *, SorvaneParseResult *r, int *n) {
+            *n = r->errors ? vala_collection_get_size(reinterpret_cast<ValaCollection *>(r->errors)) : 0;
+        }), &errors);
+    }
     auto paths = inputs();
     ASSERT_FALSE(paths.empty());
     for (const std::string &input : paths) {
@@ -46,7 +51,8 @@ TEST(FuzzRegressions, EveryFoundInputRunsThroughTheEngine) {
         bytes << in.rdbuf();
         std::string data = bytes.str();
         ASSERT_FALSE(data.empty()) << input;
-        const char *path = data[0] == 'G' ? "/fuzz/input.gs" : "/fuzz/input.vala";
+        const char *path = data[0] == 'G' || data[0] == 'g' ? "/fuzz/input.gs" : "/fuzz/input.vala";
+        SorvaneCompletionEngine *engine = g_ascii_islower(data[0]) ? extended : plain;
         std::string text = std::string(data, 1).c_str();
 
         int before = ends;
@@ -69,6 +75,8 @@ TEST(FuzzRegressions, EveryFoundInputRunsThroughTheEngine) {
         }
         sorvane_completion_engine_remove_source_filename(engine, path);
     }
-    probe::dump_quietly(sorvane_completion_engine_get_codedom(engine));
-    g_object_unref(engine);
+    for (SorvaneCompletionEngine *engine : {plain, extended}) {
+        probe::dump_quietly(sorvane_completion_engine_get_codedom(engine));
+        g_object_unref(engine);
+    }
 }
