@@ -135,6 +135,11 @@ struct _SorvaneCodeDomPrivate {
     // an entry costs one key copy as it would in a table that owns its keys.
     KeyIndex keys;
     std::vector<DeadEntry> dead;              // see above; empty in a sound model
+    // Symbols whose fully qualified name another symbol's entry holds (an edit left a
+    // method named as a class): each gets the entry when the holder leaves. By key, and
+    // the key of each such symbol.
+    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> shadowed;
+    std::unordered_map<SorvaneSymbol *, std::string> shadow_keys;
     std::vector<SorvaneSourceFile *> files;   // files pointing here; not owned
     // The rename epoch (symbol.hpp) at which a full scan last found every key equal to
     // its symbol's current name, and whether it did; entries made since then carry the
@@ -309,6 +314,72 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
 
 namespace sorvane {
 
+namespace {
+
+// Types and namespaces are what type names and paths look for: one keeps its entry
+// against a member of the same name, whichever came first.
+bool names_a_type(SorvaneSymbol *symbol) noexcept {
+    switch (symbol->priv->member_type) {
+    case SORVANE_MEMBER_TYPE_CLASS:
+    case SORVANE_MEMBER_TYPE_INTERFACE:
+    case SORVANE_MEMBER_TYPE_STRUCT:
+    case SORVANE_MEMBER_TYPE_ENUM:
+    case SORVANE_MEMBER_TYPE_ERROR_DOMAIN:
+    case SORVANE_MEMBER_TYPE_DELEGATE:
+    case SORVANE_MEMBER_TYPE_NAMESPACE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void shadow(SorvaneCodeDomPrivate *p, SorvaneSymbol *symbol, const char *key) {
+    if (p->shadow_keys.count(symbol)) return;
+    p->shadow_keys.emplace(symbol, key);
+    p->shadowed[key].push_back(symbol);
+}
+
+// Takes `symbol` off the shadowed books; true when it was there.
+bool unshadow(SorvaneCodeDomPrivate *p, SorvaneSymbol *symbol) {
+    if (p->shadow_keys.empty()) return false;
+    auto it = p->shadow_keys.find(symbol);
+    if (it == p->shadow_keys.end()) return false;
+    auto named = p->shadowed.find(it->second);
+    if (named != p->shadowed.end()) {
+        auto &list = named->second;
+        list.erase(std::remove(list.begin(), list.end(), symbol), list.end());
+        if (list.empty()) p->shadowed.erase(named);
+    }
+    p->shadow_keys.erase(it);
+    return true;
+}
+
+// The entry of `key` went with its symbol: the namesake it shadowed takes it (a type
+// first, else the one shadowed last), as if entered now.
+void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    if (!key || p->shadowed.empty() || !self->symbols) return;
+    auto named = p->shadowed.find(key);
+    if (named == p->shadowed.end()) return;
+    auto &list = named->second;
+    auto best = list.end() - 1;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (names_a_type(*it) && !names_a_type(*best)) best = it;
+    SorvaneSymbol *heir = *best;
+    list.erase(best);
+    p->shadow_keys.erase(heir);
+    if (list.empty()) p->shadowed.erase(named);
+    char *owned = g_strdup(key);
+    p->leftovers.key_entered(owned);
+    p->keys.insert(heir, owned);
+    vala_map_set(table(self), owned, heir);
+    heir->priv->keyed = true;
+    symbol_note_keyed(heir);
+    challenge_late_bindings(self, heir->priv->name);
+}
+
+} // namespace
+
 void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr given) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     const char *key = given.get();
@@ -317,6 +388,15 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
     p->leftovers.changed(symbol);
     if (key && self->symbols) {
         auto *present = static_cast<SorvaneSymbol *>(vala_map_get(table(self), key));
+        if (present && present != symbol && names_a_type(present) && !names_a_type(symbol)) {
+            // A member named as a type waits behind it for the entry.
+            shadow(p, symbol, key);
+            present = symbol;
+        } else if (present && present != symbol) {
+            unshadow(p, symbol);
+            shadow(p, present, key);
+            symbol_release_referrers(present);
+        }
         if (present != symbol) {
             // One entry per symbol: one that was entered under an older name moves.
             if (char *old = take_entry(self, symbol)) {
@@ -380,14 +460,17 @@ void note_departure(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
 
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     note_departure(self, symbol);
+    unshadow(self->priv, symbol);
     char *key = take_entry(self, symbol);
     leftovers_lose(self, symbol, key, remove_unresolved(self, symbol));
+    promote_shadowed(self, key);
     g_free(key);
     code_dom_forget_late_bindings(self, symbol);
 }
 
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     note_departure(self, symbol);
+    unshadow(self->priv, symbol);
     char *key = take_entry(self, symbol);
     if (key) self->priv->dead.push_back({GStr(key), symbol});
     forget_leftovers_for(self, key != nullptr, remove_unresolved(self, symbol));

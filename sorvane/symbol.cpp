@@ -1081,6 +1081,32 @@ void refresh_copy(SorvaneSymbol *copy, std::unordered_set<SorvaneSymbol *> &seen
 
 } // namespace
 
+void sorvane::symbol_release_referrers(SorvaneSymbol *target) noexcept {
+    if (!target->resolved_targets || target->priv->finalizing) return;
+    SymbolHold hold(target);
+    std::vector<Ref<SorvaneSymbol>> referrers;
+    for (SorvaneSymbol *r : view<SorvaneSymbol>(target->resolved_targets))
+        referrers.push_back(Ref<SorvaneSymbol>::retain(r));
+    std::unordered_set<SorvaneSymbol *> seen;
+    for (const Ref<SorvaneSymbol> &ref : referrers) {
+        SorvaneSymbol *r = ref.get();
+        if (r->priv->finalizing) continue;
+        if (SorvaneSymbol *outer = copy_enclosing(r)) {
+            refresh_copy(outer, seen);
+            continue;
+        }
+        SorvaneSymbolPrivate *rp = r->priv;
+        sorvane_symbol_unresolve_symbols_of_target(r, target);
+        if (target->priv->name) {
+            unbind_through(rp->return_type, target->priv->name, nullptr);
+            for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
+                for (SorvaneDataType *type : *list) unbind_through(type, target->priv->name, nullptr);
+        }
+        sorvane_symbol_remove_resolved_target(target, r);
+        if (SorvaneCodeDom *codedom = code_dom_of(r)) code_dom_requeue_symbol(codedom, r);
+    }
+}
+
 void sorvane::symbol_refresh_copies(SorvaneSymbol *generic) noexcept {
     std::vector<Ref<SorvaneSymbol>> copies;
     for (SorvaneSymbol *s = generic; s; s = s->priv->parent)

@@ -427,6 +427,20 @@ namespace Vala {
     }
 }
 )"},
+    // A function that an edit named as a class (the same full name): type names bind
+    // to the class whichever file came last, and the class has its entry back when the
+    // function's file is merged again.
+    {"FunctionNamedAsAClass", with_glib(R"(//- objecttypesymbol.vala
+namespace Vala { public abstract class ObjectTypeSymbol { } }
+//- ccode.vala
+namespace Vala { public static string ObjectTypeSymbol (int v) { return null; } }
+//- class.vala
+namespace Vala {
+    public class Class : ObjectTypeSymbol {
+        public bool is_a (ObjectTypeSymbol t) { return false; }
+    }
+}
+)")},
 };
 
 class MergeOrder : public testing::TestWithParam<Case> {};

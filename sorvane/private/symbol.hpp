@@ -200,6 +200,9 @@ inline void note_file_unlisting(SorvaneSymbol *symbol) noexcept {
     if (n > 0 && n < 255) --n;
 }
 
+// `target` lost its table entry to a namesake: what was bound to it, or through it, is
+// unbound and goes back on the unresolved list, to find what the name holds now.
+void symbol_release_referrers(SorvaneSymbol *target) noexcept;
 } // namespace sorvane
 
 // Internal operations of the symbol, shared by its modules.
