@@ -378,6 +378,32 @@ void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
     challenge_late_bindings(self, heir->priv->name);
 }
 
+// A symbol entered at the root under `name`: the whole-name probe finds it before any
+// scope, so what was bound by that short name to a symbol nested somewhere (found in an
+// enclosing scope, a using directive or GLib before this one came) is challenged as a
+// late binding is. Symbols inside specialized copies follow their originals.
+void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const char *name) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    const size_t length = strlen(name);
+    Ref<ValaMapIterator> it = adopt(vala_map_map_iterator(table(self)));
+    while (vala_map_iterator_next(it.get())) {
+        auto *key = static_cast<const char *>(vala_map_iterator_get_key(it.get()));
+        size_t n = strlen(key);
+        if (n <= length || key[n - length - 1] != '.' || strcmp(key + n - length, name) != 0) continue;
+        auto *namesake = static_cast<SorvaneSymbol *>(vala_map_iterator_get_value(it.get()));
+        if (namesake == symbol) continue;
+        for (SorvaneSymbol *r : view<SorvaneSymbol>(namesake->resolved_targets)) {
+            bool in_copy = false;
+            for (SorvaneSymbol *s = r; s && !in_copy; s = s->priv->parent)
+                in_copy = sorvane_symbol_get_generic_parent(s) != nullptr;
+            if (in_copy || r->priv->finalizing) continue;
+            p->challenged.emplace_back(r, name);
+            // On the books, so that a referrer that goes first leaves the list again.
+            r->priv->late_bound = true;
+        }
+    }
+}
+
 } // namespace
 
 void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr given) noexcept {
@@ -388,6 +414,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
     p->leftovers.changed(symbol);
     if (key && self->symbols) {
         auto *present = static_cast<SorvaneSymbol *>(vala_map_get(table(self), key));
+        const bool displaced = present != nullptr;
         if (present && present != symbol && names_a_type(present) && !names_a_type(symbol)) {
             // A member named as a type waits behind it for the entry.
             shadow(p, symbol, key);
@@ -414,6 +441,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
             vala_map_set(table(self), owned, symbol);
             symbol->priv->keyed = true;
             symbol_note_keyed(symbol);
+            if (!strchr(owned, '.') && !displaced) challenge_by_whole_name(self, symbol, owned);
             if (!p->dead.empty()) {
                 auto same_key = [owned](const DeadEntry &e) {
                     return strcmp(e.key.get(), owned) == 0;
@@ -515,7 +543,9 @@ std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(So
     p->challenged.clear();
     for (const auto &entry : out) {
         auto it = p->late_by_symbol.find(entry.first);
-        if (it != p->late_by_symbol.end() && it->second.empty()) {
+        if (it == p->late_by_symbol.end()) {
+            entry.first->priv->late_bound = false;  // challenged by a whole name
+        } else if (it->second.empty()) {
             p->late_by_symbol.erase(it);
             entry.first->priv->late_bound = false;
         }

@@ -441,6 +441,15 @@ namespace Vala {
     }
 }
 )")},
+    // A root-level symbol comes first for a plain name (the whole name is looked up
+    // before any scope), whether it arrives before or after the nested namesake.
+    {"RootSymbolOfANestedSymbolsName", with_glib(R"(//- nested.vala
+namespace Vala { public class Node { } }
+//- user.vala
+public class Vala.Parameter : Node { }
+//- global.vala
+public class Node { public int size; }
+)")},
 };
 
 class MergeOrder : public testing::TestWithParam<Case> {};
