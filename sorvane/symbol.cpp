@@ -1113,6 +1113,9 @@ void sorvane::symbol_refresh_copies(SorvaneSymbol *generic) noexcept {
         for (SorvaneSymbol *copy : view<SorvaneSymbol>(s->priv->specialized_symbols()))
             copies.push_back(Ref<SorvaneSymbol>::retain(copy));
     if (copies.empty()) return;
+    // The copies that go sit at the end of long file lists (a binding file's): they
+    // leave holes there, closed up once at the end, as in a challenge.
+    BulkRemovalScope removals;
     std::unordered_set<SorvaneSymbol *> seen;
     for (const Ref<SorvaneSymbol> &copy : copies) refresh_copy(copy.get(), seen);
 }
