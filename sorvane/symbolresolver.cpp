@@ -160,6 +160,10 @@ public:
             stale_ = std::exchange(stale_copies_, {});
             stale_taken_ = true;
         }
+        // One bulk removal for the slice's refreshes, closed before it returns: each would
+        // otherwise index the same long binding-file list again.
+        std::optional<BulkRemovalScope> removals;
+        if (finished_stale_ < stale_.size()) removals.emplace();
         while (finished_stale_ < stale_.size()) {
             const Ref<SorvaneSymbol> &generic = stale_[finished_stale_++];
             if (sorvane_symbol_get_has_specialized_symbols(generic.get()) &&
