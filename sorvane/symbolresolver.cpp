@@ -659,6 +659,16 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
     Nesting nesting(*this);
     specializing_.push_back(name);
 
+    // A generic symbol whose base types are not bound yet (merged again, its own visit
+    // still to come) is visited first, so that its copies are made with its bases and
+    // need not all be made again once it binds them (a whole pass of their holders).
+    for (SorvaneDataType *base : symbol_base_types(symbol)) {
+        if (!sorvane_data_type_get_symbol(base)) {
+            visit_symbol(symbol);
+            break;
+        }
+    }
+
     Ref<SorvaneSymbol> copy = adopt(sorvane_symbol_copy(symbol));
     visit_symbol(copy.get());
     symbol_specialize(copy.get(), data_type_generic_types(type));
