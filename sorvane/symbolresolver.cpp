@@ -108,6 +108,39 @@ struct Reads {
     }
 };
 
+// What a symbol's data types (and their type arguments) are bound to, in order. A
+// binding to a specialized copy reads as none: a copy released and made again may take
+// the old one's address.
+void note_bindings(SorvaneDataType *type, std::vector<Ref<SorvaneSymbol>> &out) {
+    if (!type) return;
+    SorvaneSymbol *b = sorvane_data_type_get_symbol(type);
+    out.push_back(b && !sorvane_symbol_get_generic_parent(b) ? Ref<SorvaneSymbol>::retain(b)
+                                                              : Ref<SorvaneSymbol>());
+    for (SorvaneDataType *g : data_type_generic_types(type)) note_bindings(g, out);
+}
+
+std::vector<Ref<SorvaneSymbol>> bindings_of(SorvaneSymbol *symbol) {
+    std::vector<Ref<SorvaneSymbol>> out;
+    note_bindings(sorvane_symbol_get_return_type(symbol), out);
+    for (const DataTypeList *list : {&symbol_parameters(symbol), &symbol_local_variables(symbol),
+                                     &symbol_base_types(symbol)})
+        for (SorvaneDataType *type : *list) note_bindings(type, out);
+    return out;
+}
+
+bool copied_above(SorvaneSymbol *symbol) {
+    for (SorvaneSymbol *s = symbol; s; s = sorvane_symbol_get_parent(s))
+        if (sorvane_symbol_get_has_specialized_symbols(s)) return true;
+    return false;
+}
+
+// A challenged symbol inside a generic one, with what it was bound to before: the
+// generic symbol's copies are made again only if the symbol binds otherwise now.
+struct ChallengedCopies {
+    Ref<SorvaneSymbol> symbol;
+    std::vector<Ref<SorvaneSymbol>> before;
+};
+
 class Run {
 public:
     Run(SorvaneCodeDom *codedom, LeftoverMemo &memo) noexcept
@@ -163,7 +196,23 @@ public:
         // One bulk removal for the slice's refreshes, closed before it returns: each would
         // otherwise index the same long binding-file list again.
         std::optional<BulkRemovalScope> removals;
-        if (finished_stale_ < stale_.size()) removals.emplace();
+        if (finished_stale_ < stale_.size() || finished_challenged_ < challenged_.size())
+            removals.emplace();
+        // A challenged symbol bound as before leaves the copies as they were: a copy made
+        // now would come out the same.
+        while (finished_challenged_ < challenged_.size()) {
+            ChallengedCopies &c = challenged_[finished_challenged_++];
+            if (sorvane_symbol_get_has_source_references(c.symbol.get()) &&
+                bindings_of(c.symbol.get()) != c.before) {
+                symbol_refresh_copies(c.symbol.get());
+                read_ = true;
+            }
+            if (budget.spent() && (finished_challenged_ < challenged_.size() ||
+                                   finished_stale_ < stale_.size()))
+                return false;
+        }
+        challenged_.clear();
+        finished_challenged_ = 0;
         while (finished_stale_ < stale_.size()) {
             const Ref<SorvaneSymbol> &generic = stale_[finished_stale_++];
             if (sorvane_symbol_get_has_specialized_symbols(generic.get()) &&
@@ -181,6 +230,10 @@ public:
         readopt_taken_ = false;
         *read = std::exchange(read_, false);
         return true;
+    }
+    // Challenged symbols whose copies wait for the first pass's end (see ChallengedCopies).
+    void defer_refreshes(std::vector<ChallengedCopies> challenged) {
+        challenged_ = std::move(challenged);
     }
     // A visit from the unresolved list, with what it reads recorded in `reads`.
     bool visit_recorded(SorvaneSymbol *symbol, Reads &reads) {
@@ -298,6 +351,8 @@ private:
     bool stale_taken_ = false;
     std::vector<Ref<SorvaneSymbol>> stale_;
     std::size_t finished_stale_ = 0;
+    std::vector<ChallengedCopies> challenged_;
+    std::size_t finished_challenged_ = 0;
     bool read_ = false;
 };
 
@@ -867,6 +922,7 @@ struct sorvane::ResolverRun::State {
     // that is itself among the referrers.
     std::vector<std::pair<Ref<SorvaneSymbol>, std::string>> challenged;
     std::size_t challenged_done = 0;
+    std::vector<ChallengedCopies> challenged_copies;
     std::optional<Run> run;
     bool report = false;  // the run visited; it ends with the counts and leftovers
     bool full = false;
@@ -898,13 +954,17 @@ bool sorvane::ResolverRun::State::challenge(SliceBudget &budget) {
         if (sorvane_symbol_get_has_source_references(referrer.get())) {  // else gone from the model
             // One still holding an unbound container or type argument is visited again in
             // any case: what it waits for may have come with this name.
+            const bool copied = !sorvane_symbol_get_generic_parent(referrer.get()) &&
+                                copied_above(referrer.get());
+            std::vector<Ref<SorvaneSymbol>> before;
+            if (copied) before = bindings_of(referrer.get());
             bool unbound = sorvane_symbol_unbind_name(referrer.get(), name.c_str());
             if (unbound || waits_for_binding(referrer.get()))
                 code_dom_requeue_symbol(codedom.get(), referrer.get());
-            // Copies of a generic symbol (or of one enclosing it) that was bound otherwise
-            // hold what it was bound to before: they are made again.
-            if (unbound && !sorvane_symbol_get_generic_parent(referrer.get()))
-                symbol_refresh_copies(referrer.get());
+            // Copies of a generic symbol (or of one enclosing it) that binds otherwise
+            // hold what it was bound to before: they are made again once its visit shows
+            // that (most challenges find the same symbol again).
+            if (unbound && copied) challenged_copies.push_back({referrer, std::move(before)});
         }
         if (budget.spent() && challenged_done < challenged.size()) return false;
     }
@@ -916,6 +976,7 @@ void sorvane::ResolverRun::State::begin_visits() {
     SorvaneCodeDom *dom = codedom.get();
     ValaList *list = dom->unresolved_symbols;
     run.emplace(dom, memo);
+    run->defer_refreshes(std::exchange(challenged_copies, {}));
     if (list_size(list) == 0) return;
     report = true;
     sorvane_utils_trace("symbolresolver:62: (symbol resolver): symbols to resolve %d",
