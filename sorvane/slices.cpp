@@ -5,7 +5,6 @@ namespace {
 // Well under the 50 ms an editor user notices, and long enough that returning to the
 // main loop costs nothing that shows.
 constexpr gint64 kSliceUsec = 10000;
-constexpr int kItemsPerClockRead = 8;
 int item_limit = 0;  // main thread only
 } // namespace
 
@@ -22,8 +21,9 @@ sorvane::SliceBudget sorvane::SliceBudget::unlimited() noexcept {
 bool sorvane::SliceBudget::spent() noexcept {
     ++items_;
     if (item_limit_ > 0 && items_ >= item_limit_) return true;
-    if (deadline_ == 0 || items_ % kItemsPerClockRead != 0) return false;
-    return g_get_monotonic_time() >= deadline_;
+    // An item may be a copy of a large generic class made or released: the clock is
+    // read after each one (a read costs far less than the cheapest item).
+    return deadline_ != 0 && g_get_monotonic_time() >= deadline_;
 }
 
 void sorvane::set_slice_item_limit(int items) noexcept { item_limit = items > 0 ? items : 0; }

@@ -15,6 +15,7 @@
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/ref.hpp"
+#include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 
@@ -1107,17 +1108,33 @@ void sorvane::symbol_release_referrers(SorvaneSymbol *target) noexcept {
     }
 }
 
-void sorvane::symbol_refresh_copies(SorvaneSymbol *generic) noexcept {
-    std::vector<Ref<SorvaneSymbol>> copies;
+sorvane::CopyRefresh::CopyRefresh(SorvaneSymbol *generic) noexcept {
     for (SorvaneSymbol *s = generic; s; s = s->priv->parent)
         for (SorvaneSymbol *copy : view<SorvaneSymbol>(s->priv->specialized_symbols()))
-            copies.push_back(Ref<SorvaneSymbol>::retain(copy));
-    if (copies.empty()) return;
+            copies_.push_back(Ref<SorvaneSymbol>::retain(copy));
+}
+
+bool sorvane::CopyRefresh::step(SliceBudget &budget) noexcept {
     // The copies that go sit at the end of long file lists (a binding file's): they
-    // leave holes there, closed up once at the end, as in a challenge.
+    // leave holes there, closed up once at the end of the step (or of the caller's
+    // scope), as in a challenge.
     BulkRemovalScope removals;
-    std::unordered_set<SorvaneSymbol *> seen;
-    for (const Ref<SorvaneSymbol> &copy : copies) refresh_copy(copy.get(), seen);
+    while (next_ < copies_.size()) {
+        refresh_copy(copies_[next_++].get(), seen_);
+        if (budget.spent()) return false;
+    }
+    // The copies left without referrers go as their holds are dropped, in order.
+    while (released_ < copies_.size()) {
+        copies_[released_++] = nullptr;
+        if (budget.spent() && released_ < copies_.size()) return false;
+    }
+    return true;
+}
+
+void sorvane::symbol_refresh_copies(SorvaneSymbol *generic) noexcept {
+    CopyRefresh refresh(generic);
+    SliceBudget budget = SliceBudget::unlimited();
+    refresh.step(budget);
 }
 
 bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept {

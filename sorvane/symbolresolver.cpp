@@ -27,6 +27,7 @@
 #include "private/datatype.hpp"
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
+#include "private/reaper.hpp"
 #include "private/ref.hpp"
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
@@ -196,16 +197,25 @@ public:
         // One bulk removal for the slice's refreshes, closed before it returns: each would
         // otherwise index the same long binding-file list again.
         std::optional<BulkRemovalScope> removals;
-        if (finished_stale_ < stale_.size() || finished_challenged_ < challenged_.size())
+        if (refreshing_ || finished_stale_ < stale_.size() ||
+            finished_challenged_ < challenged_.size())
             removals.emplace();
         // A challenged symbol bound as before leaves the copies as they were: a copy made
         // now would come out the same.
-        while (finished_challenged_ < challenged_.size()) {
+        while (refreshing_ || finished_challenged_ < challenged_.size()) {
+            // A generic type that thousands of holders use has as many copies: they are
+            // made again a budget at a time.
+            if (refreshing_) {
+                if (!refreshing_->step(budget)) return false;
+                refreshing_.reset();
+                continue;
+            }
             ChallengedCopies &c = challenged_[finished_challenged_++];
             if (sorvane_symbol_get_has_source_references(c.symbol.get()) &&
                 bindings_of(c.symbol.get()) != c.before) {
-                symbol_refresh_copies(c.symbol.get());
+                refreshing_.emplace(c.symbol.get());
                 read_ = true;
+                continue;
             }
             if (budget.spent() && (finished_challenged_ < challenged_.size() ||
                                    finished_stale_ < stale_.size()))
@@ -213,13 +223,19 @@ public:
         }
         challenged_.clear();
         finished_challenged_ = 0;
-        while (finished_stale_ < stale_.size()) {
+        while (refreshing_ || finished_stale_ < stale_.size()) {
+            if (refreshing_) {
+                if (!refreshing_->step(budget)) return false;
+                refreshing_.reset();
+                continue;
+            }
             const Ref<SorvaneSymbol> &generic = stale_[finished_stale_++];
             if (sorvane_symbol_get_has_specialized_symbols(generic.get()) &&
                 refreshed_.insert(generic.get()).second) {
                 refreshed_holds_.push_back(generic);
-                symbol_refresh_copies(generic.get());
+                refreshing_.emplace(generic.get());
                 read_ = true;
+                continue;
             }
             if (budget.spent() && finished_stale_ < stale_.size()) return false;
         }
@@ -353,6 +369,7 @@ private:
     std::size_t finished_stale_ = 0;
     std::vector<ChallengedCopies> challenged_;
     std::size_t finished_challenged_ = 0;
+    std::optional<CopyRefresh> refreshing_;
     bool read_ = false;
 };
 
@@ -923,6 +940,7 @@ struct sorvane::ResolverRun::State {
     std::vector<std::pair<Ref<SorvaneSymbol>, std::string>> challenged;
     std::size_t challenged_done = 0;
     std::vector<ChallengedCopies> challenged_copies;
+    std::size_t released = 0;  // holds dropped after the challenges
     std::optional<Run> run;
     bool report = false;  // the run visited; it ends with the counts and leftovers
     bool full = false;
@@ -968,6 +986,12 @@ bool sorvane::ResolverRun::State::challenge(SliceBudget &budget) {
         }
         if (budget.spent() && challenged_done < challenged.size()) return false;
     }
+    // Dropping the holds may release thousands of copies: in slices too, in the order
+    // the list would drop them.
+    while (released < challenged.size()) {
+        challenged[released++].first = nullptr;
+        if (budget.spent() && released < challenged.size()) return false;
+    }
     challenged.clear();
     return true;
 }
@@ -994,8 +1018,14 @@ void sorvane::ResolverRun::State::begin_visits() {
 void sorvane::ResolverRun::State::take_pass() {
     ValaList *list = codedom->unresolved_symbols;
     read_in_pass.clear();
-    // Only what leaves the model from here on can be among the symbols taken now.
-    departed.clear();
+    // Only what leaves the model from here on can be among the symbols taken now. The
+    // copies a challenge or refresh releases by the thousand are all in the set, and
+    // freeing its nodes one by one would hold the main loop: the reaper thread frees
+    // a large one.
+    if (departed.size() > 4096)
+        reap([](gpointer set) noexcept { delete static_cast<std::unordered_set<SorvaneSymbol *> *>(set); },
+             new std::unordered_set<SorvaneSymbol *>(std::move(departed)));
+    departed = {};
     to_visit.clear();
     visited = 0;
     to_visit.reserve(list_size(list));

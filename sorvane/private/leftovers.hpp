@@ -36,6 +36,8 @@
 
 #include "sorvane.h"
 
+#include "reaper.hpp"
+
 namespace sorvane {
 
 class LeftoverMemo {
@@ -118,10 +120,30 @@ public:
     unsigned epoch = 0;
 
 private:
+    struct Tables {
+        std::unordered_set<SorvaneSymbol *> asleep;
+        std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers;
+        std::unordered_map<std::string, std::vector<SorvaneSymbol *>> waiters;
+    };
+    static void free_tables(gpointer tables) noexcept { delete static_cast<Tables *>(tables); }
+
     void clear() {
-        asleep_.clear();
-        waiters_.clear();
-        readers_.clear();
+        // A large project's memo holds hundreds of thousands of entries, and its bucket
+        // arrays stay as large when emptied: freeing or clearing them would hold the main
+        // loop for a long while. They hold only pointers and names, so the reaper thread
+        // frees them.
+        if (entries_ > 4096 ||
+            asleep_.bucket_count() + readers_.bucket_count() + waiters_.bucket_count() > 65536) {
+            auto *old = new Tables{std::move(asleep_), std::move(readers_), std::move(waiters_)};
+            asleep_ = {};
+            readers_ = {};
+            waiters_ = {};
+            reap(free_tables, old);
+        } else {
+            asleep_.clear();
+            waiters_.clear();
+            readers_.clear();
+        }
         entries_ = 0;
     }
 

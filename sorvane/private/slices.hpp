@@ -7,8 +7,8 @@
 
 namespace sorvane {
 
-// What one slice may spend. The clock is read every few items, since an item (one
-// symbol visited or taken down) costs microseconds.
+// What one slice may spend: the clock is read after each item (one symbol visited or
+// taken down, one copy made again).
 class SliceBudget {
 public:
     // The main loop's budget: about 10 ms, or the item limit a test has set.

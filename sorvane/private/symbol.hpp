@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include <glib-object.h>
@@ -189,6 +190,23 @@ inline bool symbol_is_static(const SorvaneSymbol *self) noexcept {
 // goes back on the unresolved list, so that it gets a copy of the symbol as it is now;
 // the old copies, left without referrers, go.
 void symbol_refresh_copies(SorvaneSymbol *generic) noexcept;
+
+class SliceBudget;
+
+// The same, a budget at a time (a generic type that thousands of holders use has as many
+// copies): the copies are refreshed in the order symbol_refresh_copies takes them.
+class CopyRefresh {
+public:
+    explicit CopyRefresh(SorvaneSymbol *generic) noexcept;
+    // True once every copy is refreshed.
+    bool step(SliceBudget &budget) noexcept;
+
+private:
+    std::vector<Ref<SorvaneSymbol>> copies_;  // held until the end: no address is reused
+    std::size_t next_ = 0;
+    std::size_t released_ = 0;
+    std::unordered_set<SorvaneSymbol *> seen_;
+};
 
 // A slot of a source file's symbol list took or let go of the symbol.
 inline void note_file_listing(SorvaneSymbol *symbol) noexcept {
