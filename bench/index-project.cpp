@@ -93,18 +93,11 @@ void write_census(SorvaneCodeDom *dom, const char *path) {
             std::string owner = "  " + std::to_string(int(sorvane_symbol_get_member_type(s))) + " " +
                                 fqn(s) + (in_copy(s) ? " (copy)" : "");
             std::fprintf(out, "%s\n", owner.c_str());
-            auto add = [&](const char *kind, SorvaneDataType *t) {
-                if (!t) return;
+            for_each_data_type(s, [&](const char *kind, SorvaneDataType *t) {
                 std::string line;
                 describe(t, line);
                 std::fprintf(out, "    %s %s\n", kind, line.c_str());
-            };
-            add("return", sorvane_symbol_get_return_type(s));
-            add("type", sorvane_symbol_get_symbol_type(s));
-            for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
-                                      {"local", sorvane_symbol_get_local_variables(s)},
-                                      {"base", sorvane_symbol_get_base_types(s)}})
-                for (int k = 0; k < size_of(list); ++k) add(kind, item<SorvaneDataType>(list, k));
+            });
         }
     }
     ValaList *unresolved = dom->unresolved_symbols;

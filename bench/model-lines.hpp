@@ -75,6 +75,18 @@ inline void describe(SorvaneDataType *t, std::string &out) {
     }
 }
 
+// Calls `visit (kind, type)` for each data type a symbol holds: its return and symbol
+// types, then its parameters, locals and base types, in the model's order.
+template <typename Visit> void for_each_data_type(SorvaneSymbol *s, Visit &&visit) {
+    if (SorvaneDataType *t = sorvane_symbol_get_return_type(s)) visit("return", t);
+    if (SorvaneDataType *t = sorvane_symbol_get_symbol_type(s)) visit("type", t);
+    for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
+                              {"local", sorvane_symbol_get_local_variables(s)},
+                              {"base", sorvane_symbol_get_base_types(s)}})
+        for (int k = 0; k < size_of(list); ++k)
+            if (auto *t = item<SorvaneDataType>(list, k)) visit(kind, t);
+}
+
 // Per file, each symbol it lists (kind, name, line) and each binding of its data types,
 // sorted: two models that hold and bind alike give the same lines.
 inline std::vector<std::string> file_census(SorvaneCodeDom *dom) {
@@ -89,18 +101,11 @@ inline std::vector<std::string> file_census(SorvaneCodeDom *dom) {
             if (!s || in_copy(s)) continue;
             std::string owner = where + " " + std::to_string(int(sorvane_symbol_get_member_type(s))) + " " + fqn(s);
             out.push_back(owner);
-            auto add = [&](const char *kind, SorvaneDataType *t) {
-                if (!t) return;
+            for_each_data_type(s, [&](const char *kind, SorvaneDataType *t) {
                 std::string line = owner + " " + kind + " ";
                 describe(t, line);
                 out.push_back(line);
-            };
-            add("return", sorvane_symbol_get_return_type(s));
-            add("type", sorvane_symbol_get_symbol_type(s));
-            for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
-                                      {"local", sorvane_symbol_get_local_variables(s)},
-                                      {"base", sorvane_symbol_get_base_types(s)}})
-                for (int k = 0; k < size_of(list); ++k) add(kind, item<SorvaneDataType>(list, k));
+            });
         }
     }
     std::sort(out.begin(), out.end());

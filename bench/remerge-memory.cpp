@@ -55,17 +55,11 @@ std::vector<std::string> bindings(SorvaneCodeDom *dom) {
             SorvaneSymbol *s = item<SorvaneSymbol>(symbols, j);
             if (in_copy(s)) continue;
             std::string owner = fqn(s);
-            auto add = [&](const char *kind, SorvaneDataType *t) {
-                if (!t) return;
+            for_each_data_type(s, [&](const char *kind, SorvaneDataType *t) {
                 std::string line = owner + " " + kind + " ";
                 describe(t, line);
                 out.push_back(line);
-            };
-            add("return", sorvane_symbol_get_return_type(s));
-            for (auto [kind, list] : {std::pair<const char *, ValaList *>{"param", sorvane_symbol_get_parameters(s)},
-                                      {"local", sorvane_symbol_get_local_variables(s)},
-                                      {"base", sorvane_symbol_get_base_types(s)}})
-                for (int k = 0; k < size_of(list); ++k) add(kind, item<SorvaneDataType>(list, k));
+            });
         }
     }
     std::sort(out.begin(), out.end());
