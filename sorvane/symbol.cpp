@@ -238,8 +238,24 @@ bool bound_to(SorvaneSymbol *self, SorvaneSymbol *target) noexcept {
 // but its generic symbol's list: once the last of them lets go, it goes. Without this
 // every re-merge of a file would leave its copies behind on generic symbols of other
 // files.
+// Copies that kept referrers, all of them inside copies: perhaps only a cycle of copies
+// holds them, which the end of the resolver run checks. Not owning: a copy leaves the set
+// in its teardown. All models live on the main thread, so one set serves them.
+std::unordered_set<SorvaneSymbol *> &cycle_candidates() {
+    static std::unordered_set<SorvaneSymbol *> c;
+    return c;
+}
+SorvaneSymbol *copy_enclosing(SorvaneSymbol *symbol) noexcept;
 void release_unused_copy(SorvaneSymbol *copy) noexcept {
-    if (copy->priv->finalizing || copy->resolved_targets) return;
+    if (copy->priv->finalizing) return;
+    if (copy->resolved_targets) {
+        // Held by copies only: perhaps a cycle among copies (checked at the run's end).
+        for (SorvaneSymbol *r : view<SorvaneSymbol>(copy->resolved_targets))
+            if (!copy_enclosing(r)) return;
+        if (copy->priv->generic_parent())
+            cycle_candidates().insert(copy);
+        return;
+    }
     SorvaneSymbol *generic = copy->priv->generic_parent();
     if (!generic || generic->priv->finalizing) return;
     sorvane_symbol_remove_specialized_symbol(generic, copy);
@@ -1080,7 +1096,95 @@ void refresh_copy(SorvaneSymbol *copy, std::unordered_set<SorvaneSymbol *> &seen
     release_unused_copy(copy);
 }
 
+// Calls `f` for the copy and every symbol below it (members, type parameters).
+template <typename F> void each_in_copy(SorvaneSymbol *s, F &&f) {
+    f(s);
+    for (SorvaneSymbol *c : view<SorvaneSymbol>(s->priv->children)) each_in_copy(c, f);
+    for (SorvaneSymbol *a : view<SorvaneSymbol>(s->priv->generic_type_arguments())) each_in_copy(a, f);
+}
+
+// Of a group of copies, those that nothing outside the group holds, directly or through
+// a live copy of the group (a member bound to its own copy, or two copies bound to each
+// other, would never lose their last referrer): the links among them are cut, so that
+// they go.
+void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
+    std::unordered_set<SorvaneSymbol *> live;
+    std::vector<SorvaneSymbol *> work;
+    auto in_group = [&](SorvaneSymbol *r) -> SorvaneSymbol * {
+        SorvaneSymbol *c = copy_enclosing(r);
+        return c && group.count(c) ? c : nullptr;
+    };
+    auto attached = [](SorvaneSymbol *c) { return !c->priv->finalizing && c->priv->generic_parent(); };
+    for (SorvaneSymbol *c : group) {
+        if (!attached(c)) continue;
+        bool held = false;
+        each_in_copy(c, [&](SorvaneSymbol *s) {
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets))
+                if (!in_group(r)) held = true;
+        });
+        for (SorvaneSymbol *own : view<SorvaneSymbol>(c->priv->specialized_symbols()))
+            if (!group.count(own)) held = true;
+        if (held && live.insert(c).second) work.push_back(c);
+    }
+    while (!work.empty()) {
+        SorvaneSymbol *c = work.back();
+        work.pop_back();
+        auto mark = [&](SorvaneSymbol *d) {
+            if (d && group.count(d) && attached(d) && live.insert(d).second) work.push_back(d);
+        };
+        each_in_copy(c, [&](SorvaneSymbol *s) {
+            for (SorvaneSymbol *t : view<SorvaneSymbol>(s->resolve_targets)) mark(in_group(t));
+        });
+        mark(copy_enclosing(c->priv->generic_parent()));
+    }
+    std::vector<Ref<SorvaneSymbol>> dead;
+    for (SorvaneSymbol *c : group)
+        if (attached(c) && !live.count(c)) dead.push_back(Ref<SorvaneSymbol>::retain(c));
+    std::unordered_set<SorvaneSymbol *> dead_set;
+    for (auto &d : dead) dead_set.insert(d.get());
+    for (auto &d : dead) {
+        each_in_copy(d.get(), [&](SorvaneSymbol *s) {
+            std::vector<SorvaneSymbol *> cut;
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets)) {
+                SorvaneSymbol *rc = copy_enclosing(r);
+                if (rc && dead_set.count(rc)) cut.push_back(r);
+            }
+            for (SorvaneSymbol *r : cut) {
+                sorvane_symbol_unresolve_symbols_of_target(r, s);
+                sorvane_symbol_remove_resolved_target(s, r);
+            }
+        });
+    }
+    for (auto &d : dead) release_unused_copy(d.get());
+}
+
 } // namespace
+
+void sorvane::symbol_release_copy_cycles() noexcept {
+    std::vector<Ref<SorvaneSymbol>> candidates;
+    for (SorvaneSymbol *c : cycle_candidates()) candidates.push_back(Ref<SorvaneSymbol>::retain(c));
+    cycle_candidates().clear();
+    if (candidates.empty()) return;
+    std::unordered_set<SorvaneSymbol *> group;
+    std::vector<SorvaneSymbol *> work;
+    for (auto &c : candidates)
+        if (!c->priv->finalizing && c->priv->generic_parent() && group.insert(c.get()).second)
+            work.push_back(c.get());
+    while (!work.empty()) {
+        SorvaneSymbol *c = work.back();
+        work.pop_back();
+        each_in_copy(c, [&](SorvaneSymbol *s) {
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets))
+                if (SorvaneSymbol *rc = copy_enclosing(r))
+                    if (!rc->priv->finalizing && group.insert(rc).second) work.push_back(rc);
+        });
+        for (SorvaneSymbol *own : view<SorvaneSymbol>(c->priv->specialized_symbols()))
+            if (group.insert(own).second) work.push_back(own);
+    }
+    std::vector<Ref<SorvaneSymbol>> holds;
+    for (SorvaneSymbol *c : group) holds.push_back(Ref<SorvaneSymbol>::retain(c));
+    release_cycles(group);
+}
 
 void sorvane::symbol_release_referrers(SorvaneSymbol *target) noexcept {
     if (!target->resolved_targets || target->priv->finalizing) return;
@@ -1176,6 +1280,7 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept 
 void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SorvaneSymbolPrivate *p = self->priv;
+    cycle_candidates().erase(self);
 
     // The code DOM's books of late bindings name the symbol until it leaves its table,
     // which the first step normally does; one that can no longer reach it through a

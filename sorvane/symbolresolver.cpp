@@ -240,6 +240,7 @@ public:
             if (budget.spent() && finished_stale_ < stale_.size()) return false;
         }
         stale_.clear();
+        symbol_release_copy_cycles();
         finished_stale_ = 0;
         stale_taken_ = false;
         finished_readopt_ = 0;

@@ -447,3 +447,46 @@ TEST(MergeOrder, ATypeArgumentMergedLaterIsBound) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(sorvane_symbol_get_generic_parent(copy), m.model["Vala.List"]);
 }
+
+// A generic whose own member names it with an inner type parameter (the shape of
+// Vala.ArrayList.Iterator.list) binds that member to a copy of itself; every copy adopts
+// the binding, so the copies refer to each other. Re-merging the file of its base type
+// makes the copies again: the old ones must go, not stay behind as a cycle.
+TEST(Remerge, SelfReferringCopiesGoWhenMadeAgain) {
+    const char *base_vala = R"(namespace Decl {
+    public class Base<G> {
+        public G first () { return null; }
+    }
+}
+)";
+    const char *box_vala = R"(namespace Decl {
+    public class Box<G> : Base<G> {
+        public class Cursor<G> {
+            public Box<G> box;
+            public Box<G> owner () { return null; }
+        }
+    }
+    public class Item {}
+    public class User {
+        public Box<Item> boxed;
+    }
+}
+)";
+    LogCapture capture;
+    Project p;
+    p.write("base.vala", base_vala);
+    p.write("box.vala", box_vala);
+    p.queue_file("base.vala");
+    p.queue_file("box.vala");
+    ASSERT_TRUE(p.wait_end());
+    Strings before = bindings(p, "box.vala");
+    p.queue_buffer("base.vala", base_vala);
+    ASSERT_TRUE(p.wait_end());
+    const int after_one = copies(p);
+    for (int n = 0; n < 3; ++n) {
+        p.queue_buffer("base.vala", base_vala);
+        ASSERT_TRUE(p.wait_end());
+    }
+    EXPECT_EQ(copies(p), after_one);
+    EXPECT_EQ(bindings(p, "box.vala"), before);
+}

@@ -190,6 +190,9 @@ inline bool symbol_is_static(const SorvaneSymbol *self) noexcept {
 // goes back on the unresolved list, so that it gets a copy of the symbol as it is now;
 // the old copies, left without referrers, go.
 void symbol_refresh_copies(SorvaneSymbol *generic) noexcept;
+// Releases the copies that only cycles of copies still hold: the links among them are
+// cut, and each goes as a copy without referrers does.
+void symbol_release_copy_cycles() noexcept;
 
 class SliceBudget;
 
