@@ -1074,12 +1074,18 @@ void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self, SorvaneSymb
 
 namespace {
 
+// The symbols bound to `target`, held: unbinding them changes the list being read.
+std::vector<Ref<SorvaneSymbol>> held_referrers(SorvaneSymbol *target) {
+    std::vector<Ref<SorvaneSymbol>> out;
+    for (SorvaneSymbol *r : view<SorvaneSymbol>(target->resolved_targets))
+        out.push_back(Ref<SorvaneSymbol>::retain(r));
+    return out;
+}
+
 void refresh_copy(SorvaneSymbol *copy, std::unordered_set<SorvaneSymbol *> &seen) noexcept {
     if (copy->priv->finalizing || !seen.insert(copy).second) return;
     SymbolHold hold(copy);
-    std::vector<Ref<SorvaneSymbol>> referrers;
-    for (SorvaneSymbol *r : view<SorvaneSymbol>(copy->resolved_targets))
-        referrers.push_back(Ref<SorvaneSymbol>::retain(r));
+    std::vector<Ref<SorvaneSymbol>> referrers = held_referrers(copy);
     for (const Ref<SorvaneSymbol> &ref : referrers) {
         SorvaneSymbol *r = ref.get();
         if (r->priv->finalizing) continue;
@@ -1189,9 +1195,7 @@ void sorvane::symbol_release_copy_cycles() noexcept {
 void sorvane::symbol_release_referrers(SorvaneSymbol *target) noexcept {
     if (!target->resolved_targets || target->priv->finalizing) return;
     SymbolHold hold(target);
-    std::vector<Ref<SorvaneSymbol>> referrers;
-    for (SorvaneSymbol *r : view<SorvaneSymbol>(target->resolved_targets))
-        referrers.push_back(Ref<SorvaneSymbol>::retain(r));
+    std::vector<Ref<SorvaneSymbol>> referrers = held_referrers(target);
     std::unordered_set<SorvaneSymbol *> seen;
     for (const Ref<SorvaneSymbol> &ref : referrers) {
         SorvaneSymbol *r = ref.get();
