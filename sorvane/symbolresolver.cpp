@@ -142,6 +142,138 @@ struct ChallengedCopies {
     std::vector<Ref<SorvaneSymbol>> before;
 };
 
+// ---- the end of a pass, in stages ---------------------------------------------------------
+//
+// Each stage takes its items in order and can stop after any of them, once the slice's
+// budget is spent, and go on from there in the next slice.
+
+// The copies made in the pass take their originals' bindings over, then the copies the
+// code DOM lists as having lost a binding since they were made take those of their
+// generic symbols. What they bind is collected in `bound`.
+class AdoptBindings {
+public:
+    // A copy made in this pass from `original`.
+    void add(Ref<SorvaneSymbol> copy, Ref<SorvaneSymbol> original) {
+        made_.emplace_back(std::move(copy), std::move(original));
+    }
+    // True once every copy has adopted. The copies are held until drop_holds(): the
+    // caller reads the data types in `bound` first.
+    bool step(SorvaneCodeDom *codedom, SliceBudget &budget, std::vector<SorvaneDataType *> &bound) {
+        while (next_made_ < made_.size()) {
+            auto &[copy, original] = made_[next_made_++];
+            sorvane_symbol_adopt_member_bindings(copy.get(), original.get(), &bound);
+            if (budget.spent()) return false;
+        }
+        // Taken once per pass: what the refreshes below list waits for the next one.
+        if (!readopt_taken_) {
+            made_.clear();
+            next_made_ = 0;
+            readopt_ = code_dom_take_readopt(codedom);
+            readopt_taken_ = true;
+        }
+        while (next_readopt_ < readopt_.size()) {
+            SorvaneSymbol *copy = readopt_[next_readopt_++].get();
+            if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(copy))
+                sorvane_symbol_adopt_member_bindings(copy, generic, &bound);
+            if (budget.spent()) return false;
+        }
+        return true;
+    }
+    void drop_holds() { readopt_.clear(); }
+    void end_pass() {
+        next_readopt_ = 0;
+        readopt_taken_ = false;
+    }
+
+private:
+    std::vector<std::pair<Ref<SorvaneSymbol>, Ref<SorvaneSymbol>>> made_;
+    std::size_t next_made_ = 0;
+    bool readopt_taken_ = false;
+    std::vector<Ref<SorvaneSymbol>> readopt_;
+    std::size_t next_readopt_ = 0;
+};
+
+// Generic symbols whose copies are made again, in the order of the stage's items. A
+// generic type that thousands of holders use has as many copies: they are made again a
+// budget at a time.
+template <typename Item> class RefreshStage {
+public:
+    bool pending() const { return refreshing_ || next_ < items_.size(); }
+    // True once done; `*refreshed` is set when some copies were made again. `pick` names
+    // the generic symbol an item refreshes, or none. A slice spent on an item that
+    // refreshes nothing returns only if work is left, here or in a stage after this one
+    // (`more_after`).
+    template <typename Pick>
+    bool step(SliceBudget &budget, bool more_after, bool *refreshed, Pick &&pick) {
+        while (pending()) {
+            if (refreshing_) {
+                if (!refreshing_->step(budget)) return false;
+                refreshing_.reset();
+                continue;
+            }
+            if (SorvaneSymbol *generic = pick(items_[next_++])) {
+                refreshing_.emplace(generic);
+                *refreshed = true;
+                continue;
+            }
+            if (budget.spent() && (next_ < items_.size() || more_after)) return false;
+        }
+        items_.clear();
+        next_ = 0;
+        return true;
+    }
+
+protected:
+    std::vector<Item> items_;
+
+private:
+    std::size_t next_ = 0;
+    std::optional<CopyRefresh> refreshing_;
+};
+
+// Challenged symbols inside generic ones, from the run's challenges: a symbol bound as
+// before leaves the copies as they were, since a copy made now would come out the same.
+class ChallengedRefresh : public RefreshStage<ChallengedCopies> {
+public:
+    void take(std::vector<ChallengedCopies> challenged) { items_ = std::move(challenged); }
+    bool step(SliceBudget &budget, bool more_after, bool *refreshed) {
+        return RefreshStage::step(budget, more_after, refreshed, [](ChallengedCopies &c) {
+            SorvaneSymbol *symbol = c.symbol.get();
+            return sorvane_symbol_get_has_source_references(symbol) && bindings_of(symbol) != c.before
+                       ? symbol
+                       : nullptr;
+        });
+    }
+};
+
+// Generic symbols whose base types bound after copies of them were made. Each is
+// refreshed once per run: generic base types deriving from each other would make each
+// other's copies again for ever.
+class StaleRefresh : public RefreshStage<Ref<SorvaneSymbol>> {
+public:
+    // The pass's stale symbols, taken once at its end.
+    void take(std::vector<Ref<SorvaneSymbol>> &stale) {
+        if (taken_) return;
+        items_ = std::exchange(stale, {});
+        taken_ = true;
+    }
+    bool step(SliceBudget &budget, bool *refreshed) {
+        return RefreshStage::step(budget, false, refreshed, [this](Ref<SorvaneSymbol> &generic) {
+            if (!sorvane_symbol_get_has_specialized_symbols(generic.get()) ||
+                !refreshed_.insert(generic.get()).second)
+                return static_cast<SorvaneSymbol *>(nullptr);
+            holds_.push_back(generic);
+            return generic.get();
+        });
+    }
+    void end_pass() { taken_ = false; }
+
+private:
+    bool taken_ = false;
+    std::unordered_set<SorvaneSymbol *> refreshed_;
+    std::vector<Ref<SorvaneSymbol>> holds_;  // so that no address is reused
+};
+
 class Run {
 public:
     Run(SorvaneCodeDom *codedom, LeftoverMemo &memo) noexcept
@@ -149,108 +281,38 @@ public:
 
     bool visit_symbol(SorvaneSymbol *symbol);
     // Ends a pass of the run: the members of the copies made in it take their
-    // originals' bindings, then those of the copies that lost a binding since. True once
-    // done; `*read` then tells whether a leftover had read one of those data types
-    // unbound (a sleeping one, or one of `read_in_pass` that this pass visited): its
-    // visit would turn out otherwise now. Each slice tells the memo what it bound before
-    // it returns, while the data types surely live.
+    // originals' bindings, then those of the copies that lost a binding since; then the
+    // copies of challenged and stale generic symbols are made again. True once done;
+    // `*read` then tells whether a leftover had read one of those data types unbound (a
+    // sleeping one, or one of `read_in_pass` that this pass visited): its visit would
+    // turn out otherwise now. Each slice tells the memo what it bound before it returns,
+    // while the data types surely live.
     bool finish(SliceBudget &budget, const std::unordered_set<const void *> &read_in_pass,
                 bool *read) {
         std::vector<SorvaneDataType *> bound;
-        auto flush = [&] {
-            // Leftovers that read these data types unbound see them bound now.
-            for (SorvaneDataType *type : bound)
-                read_ = memo_.changed(type) || read_in_pass.count(type) || read_;
-        };
-        while (finished_copies_ < copies_.size()) {
-            auto &[copy, original] = copies_[finished_copies_++];
-            sorvane_symbol_adopt_member_bindings(copy.get(), original.get(), &bound);
-            if (budget.spent()) {
-                flush();
-                return false;
-            }
-        }
-        if (!readopt_taken_) {
-            copies_.clear();
-            finished_copies_ = 0;
-            readopt_ = code_dom_take_readopt(codedom_);
-            readopt_taken_ = true;
-        }
-        while (finished_readopt_ < readopt_.size()) {
-            SorvaneSymbol *copy = readopt_[finished_readopt_++].get();
-            if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(copy))
-                sorvane_symbol_adopt_member_bindings(copy, generic, &bound);
-            if (budget.spent()) {
-                flush();
-                return false;
-            }
-        }
-        flush();
-        readopt_.clear();
+        const bool adopted = adopt_.step(codedom_, budget, bound);
+        // Leftovers that read these data types unbound see them bound now.
+        for (SorvaneDataType *type : bound)
+            read_ = memo_.changed(type) || read_in_pass.count(type) || read_;
+        if (!adopted) return false;
+        adopt_.drop_holds();
         // The holders of stale copies go back on the list, for the next pass.
-        // Once per run and symbol: generic base types deriving from each other would
-        // make each other's copies again for ever.
-        if (!stale_taken_) {
-            stale_ = std::exchange(stale_copies_, {});
-            stale_taken_ = true;
-        }
+        stale_.take(stale_copies_);
         // One bulk removal for the slice's refreshes, closed before it returns: each would
         // otherwise index the same long binding-file list again.
         std::optional<BulkRemovalScope> removals;
-        if (refreshing_ || finished_stale_ < stale_.size() ||
-            finished_challenged_ < challenged_.size())
-            removals.emplace();
-        // A challenged symbol bound as before leaves the copies as they were: a copy made
-        // now would come out the same.
-        while (refreshing_ || finished_challenged_ < challenged_.size()) {
-            // A generic type that thousands of holders use has as many copies: they are
-            // made again a budget at a time.
-            if (refreshing_) {
-                if (!refreshing_->step(budget)) return false;
-                refreshing_.reset();
-                continue;
-            }
-            ChallengedCopies &c = challenged_[finished_challenged_++];
-            if (sorvane_symbol_get_has_source_references(c.symbol.get()) &&
-                bindings_of(c.symbol.get()) != c.before) {
-                refreshing_.emplace(c.symbol.get());
-                read_ = true;
-                continue;
-            }
-            if (budget.spent() && (finished_challenged_ < challenged_.size() ||
-                                   finished_stale_ < stale_.size()))
-                return false;
-        }
-        challenged_.clear();
-        finished_challenged_ = 0;
-        while (refreshing_ || finished_stale_ < stale_.size()) {
-            if (refreshing_) {
-                if (!refreshing_->step(budget)) return false;
-                refreshing_.reset();
-                continue;
-            }
-            const Ref<SorvaneSymbol> &generic = stale_[finished_stale_++];
-            if (sorvane_symbol_get_has_specialized_symbols(generic.get()) &&
-                refreshed_.insert(generic.get()).second) {
-                refreshed_holds_.push_back(generic);
-                refreshing_.emplace(generic.get());
-                read_ = true;
-                continue;
-            }
-            if (budget.spent() && finished_stale_ < stale_.size()) return false;
-        }
-        stale_.clear();
+        if (challenged_.pending() || stale_.pending()) removals.emplace();
+        if (!challenged_.step(budget, stale_.pending(), &read_)) return false;
+        if (!stale_.step(budget, &read_)) return false;
         symbol_release_copy_cycles();
-        finished_stale_ = 0;
-        stale_taken_ = false;
-        finished_readopt_ = 0;
-        readopt_taken_ = false;
+        adopt_.end_pass();
+        stale_.end_pass();
         *read = std::exchange(read_, false);
         return true;
     }
     // Challenged symbols whose copies wait for the first pass's end (see ChallengedCopies).
     void defer_refreshes(std::vector<ChallengedCopies> challenged) {
-        challenged_ = std::move(challenged);
+        challenged_.take(std::move(challenged));
     }
     // A visit from the unresolved list, with what it reads recorded in `reads`.
     bool visit_recorded(SorvaneSymbol *symbol, Reads &reads) {
@@ -355,22 +417,11 @@ private:
     int nesting_ = 0;
     // The names the running visit bound through a using directive or GLib.
     std::vector<std::string> *late_ = nullptr;
-    std::vector<std::pair<Ref<SorvaneSymbol>, Ref<SorvaneSymbol>>> copies_;
+    AdoptBindings adopt_;
     // Generic symbols whose base types bound after copies of them were made.
     std::vector<Ref<SorvaneSymbol>> stale_copies_;
-    std::unordered_set<SorvaneSymbol *> refreshed_;
-    std::vector<Ref<SorvaneSymbol>> refreshed_holds_;  // so that no address is reused
-    // How far finish() has come in this pass.
-    std::size_t finished_copies_ = 0;
-    bool readopt_taken_ = false;
-    std::vector<Ref<SorvaneSymbol>> readopt_;
-    std::size_t finished_readopt_ = 0;
-    bool stale_taken_ = false;
-    std::vector<Ref<SorvaneSymbol>> stale_;
-    std::size_t finished_stale_ = 0;
-    std::vector<ChallengedCopies> challenged_;
-    std::size_t finished_challenged_ = 0;
-    std::optional<CopyRefresh> refreshing_;
+    StaleRefresh stale_;
+    ChallengedRefresh challenged_;
     bool read_ = false;
 };
 
@@ -748,7 +799,7 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
     visit_symbol(copy.get());
     // The copy's members take the bindings of their originals over once the run has
     // visited those too (a file merged in the same run may hold them).
-    copies_.emplace_back(copy, Ref<SorvaneSymbol>::retain(symbol));
+    adopt_.add(copy, Ref<SorvaneSymbol>::retain(symbol));
 
     for (SorvaneDataType *base : symbol_base_types(copy.get())) {
         if (unresolved(base)) continue;
