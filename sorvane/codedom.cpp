@@ -468,7 +468,7 @@ void forget_leftovers_for(SorvaneCodeDom *self, bool had_entry, bool was_listed)
 // found it now misses and goes on to the next stage); the symbol itself (its files'
 // using directives); its data types, reached only through its entry or through a
 // binding to it, which its teardown undoes and the memo follows. So the leftovers that
-// probed a key of that short name, or read the symbol, are visited again, and the others
+// probed its key, or read the symbol, are visited again, and the others
 // keep their sleep: an edit does not make the next run visit every leftover of the
 // project. The exhaustive mode checks this against visiting them all.
 void leftovers_lose(SorvaneCodeDom *self, SorvaneSymbol *symbol, const char *key,

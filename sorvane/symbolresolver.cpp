@@ -95,15 +95,15 @@ void record(SorvaneSymbol *target, SorvaneSymbol *referrer) noexcept {
 // the run; real code nests a handful of levels.
 constexpr int max_nesting = 200;
 
-// What one top-level visit read: the last parts of the keys it probed, the data types
-// whose binding it read and the symbols whose files it read, and whether a guard cut it
-// short (its outcome then depends on where it ran, not only on the model).
+// What one top-level visit read: the keys it probed, the data types whose binding it
+// read and the symbols whose files it read, and whether a guard cut it short (its
+// outcome then depends on where it ran, not only on the model).
 struct Reads {
-    std::vector<std::string> names;
+    ProbedKeys keys;
     std::vector<const void *> objects;
     bool cut = false;
     void clear() {
-        names.clear();
+        keys.clear();
         objects.clear();
         cut = false;
     }
@@ -332,7 +332,7 @@ private:
     };
 
     SorvaneSymbol *lookup_key(const char *key) noexcept {
-        if (reads_) reads_->names.emplace_back(LeftoverMemo::short_name(key));
+        if (reads_) reads_->keys.add(key);
         return static_cast<SorvaneSymbol *>(
             vala_map_get(reinterpret_cast<ValaMap *>(codedom_->symbols), key));
     }
@@ -474,7 +474,10 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     // a later file (its name found a member whose type named nothing yet): it waits for
     // every name its visit looked up, as a leftover on the list would.
     if (late.size() > noted && symbol == top_ && reads_) {
-        std::vector<std::string> probed = reads_->names;
+        std::vector<std::string> probed;
+        reads_->keys.for_each([&](std::string_view key) {
+            probed.emplace_back(LeftoverMemo::short_name(key));
+        });
         std::sort(probed.begin(), probed.end());
         probed.erase(std::unique(probed.begin(), probed.end()), probed.end());
         late.insert(late.end(), probed.begin(), probed.end());
@@ -1095,7 +1098,7 @@ bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
                 done.push_back(symbol);
             } else {
                 read_in_pass.insert(reads.objects.begin(), reads.objects.end());
-                if (!reads.cut) memo.sleep(symbol, reads.names, reads.objects);
+                if (!reads.cut) memo.sleep(symbol, reads.keys, reads.objects);
             }
         }
         if (budget.spent() && visited < to_visit.size()) return false;

@@ -6,22 +6,23 @@
 // A visit is a function of the model: of the table entries it probes and of the symbols
 // it looks at. While the model only grows (files merged, nothing removed or renamed), a
 // leftover's next visit can only differ from its last one when
-//  - an entry appears under a key the visit probed, or under a key that a probe it could
-//    not make yet would ask for: such keys end in the same name; or
+//  - an entry appears under a key the visit probed (a probe it could not make yet, say
+//    the second part of a path, waits for an entry under a key it did probe: the first
+//    part's, or the type's whose binding it read); or
 //  - a data type whose binding it read was bound since (by a later visit; data types are
 //    shared between a type written with arguments and its specialized copy's members,
 //    so the data type itself is what is watched), or
 //  - a symbol whose files it read was added to a file again (a namespace declared in
 //    one more file, whose using directives its lookups now see).
-// So the memo keeps, per leftover, the last parts (short names) of every key its last
-// visit probed and the data types and symbols it read, nested visits included, and
-// wakes the leftover when a key ending in one of those names is entered or one of those
-// objects changes. A visit that a guard cut short depends on where it ran, and one that
+// So the memo keeps, per leftover, every key its last visit probed and the data types
+// and symbols it read, nested visits included, and wakes the leftover when one of those
+// keys is entered or one of those objects changes. (Waking on every key that merely
+// ends in the same name would wake the leftovers of every namespace that probed, say,
+// `Node`, for each new `Other.Node`.) A visit that a guard cut short depends on where it ran, and one that
 // renamed a variable's type will probe other keys next time: neither is ever skipped.
 // A symbol put back on the list because bindings of it were undone wakes the readers of
 // its data types. A symbol that leaves the table (its file goes or is merged again)
-// wakes the leftovers that probed a key of its short name or read it, as an entry that
-// appears does; one that loses one of its files wakes those that read it. Anything else
+// wakes the leftovers that probed its key or read it, as an entry that appears does; one that loses one of its files wakes those that read it. Anything else
 // (an entry moved, a symbol with a key at or below it renamed or moved, a using
 // directive bound late) forgets everything, and the next run visits every leftover as
 // it would without the memo. A replaced entry is a key entered like a new one.
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,19 +42,39 @@
 
 namespace sorvane {
 
-class LeftoverMemo {
+// The keys one visit probed, in probing order with repeats, kept in one buffer: a visit
+// probes many keys, and most visits bind and need none of them afterwards.
+class ProbedKeys {
 public:
-    // The short name a key waits under: its last dotted part.
-    static const char *short_name(const char *key) noexcept {
-        const char *dot = std::strrchr(key, '.');
-        return dot ? dot + 1 : key;
+    void add(const char *key) {
+        text_.append(key);
+        text_.push_back('\0');
+    }
+    void clear() noexcept { text_.clear(); }
+    template <class F> void for_each(F &&f) const {
+        for (std::size_t at = 0; at < text_.size();) {
+            std::string_view key(text_.data() + at);
+            f(key);
+            at += key.size() + 1;
+        }
     }
 
-    // An entry appeared or went under `key`: leftovers that probed a key ending the same
-    // way are visited again.
+private:
+    std::string text_;
+};
+
+class LeftoverMemo {
+public:
+    // A key's last dotted part.
+    static std::string_view short_name(std::string_view key) noexcept {
+        std::size_t dot = key.rfind('.');
+        return dot == std::string_view::npos ? key : key.substr(dot + 1);
+    }
+
+    // An entry appeared or went under `key`: leftovers that probed it are visited again.
     void key_entered(const char *key) {
         if (waiters_.empty()) return;
-        auto it = waiters_.find(short_name(key));
+        auto it = waiters_.find(std::string_view(key));
         if (it == waiters_.end()) return;
         for (SorvaneSymbol *symbol : it->second) asleep_.erase(symbol);
         waiters_.erase(it);
@@ -94,21 +116,26 @@ public:
 
     bool asleep(SorvaneSymbol *symbol) const { return asleep_.count(symbol) > 0; }
 
-    // A visit of `symbol` left it unresolved after probing keys ending in `names` and
-    // reading `read` (data types and symbols; both in visiting order, with repeats).
-    void sleep(SorvaneSymbol *symbol, std::vector<std::string> &names,
-               std::vector<const void *> &read) {
-        // Entries of symbols that woke and left stay behind until their name is
+    // A visit of `symbol` left it unresolved after probing `keys` and reading `read`
+    // (data types and symbols; both in visiting order, with repeats).
+    void sleep(SorvaneSymbol *symbol, const ProbedKeys &keys, std::vector<const void *> &read) {
+        // Entries of symbols that woke and left stay behind until their key is
         // entered; past a bound the memo starts over rather than grow.
         if (entries_ > 64 * asleep_.size() + 65536) forget();
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
+        probed_.clear();
+        keys.for_each([this](std::string_view key) { probed_.push_back(key); });
+        std::sort(probed_.begin(), probed_.end());
+        probed_.erase(std::unique(probed_.begin(), probed_.end()), probed_.end());
         std::sort(read.begin(), read.end());
         read.erase(std::unique(read.begin(), read.end()), read.end());
         asleep_.insert(symbol);
-        for (const std::string &name : names) waiters_[name].push_back(symbol);
+        for (std::string_view key : probed_) {
+            auto it = waiters_.find(key);
+            if (it == waiters_.end()) it = waiters_.emplace(std::string(key), Waiters()).first;
+            it->second.push_back(symbol);
+        }
         for (const void *object : read) readers_[object].push_back(symbol);
-        entries_ += names.size() + read.size() + 1;
+        entries_ += probed_.size() + read.size() + 1;
     }
 
     // Using directives that failed to bind in the last run: one that binds in a later
@@ -120,10 +147,19 @@ public:
     unsigned epoch = 0;
 
 private:
+    // Keys are looked up by view: the code DOM hands over the key strings of its table.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept {
+            return std::hash<std::string_view>()(key);
+        }
+    };
+    using Waiters = std::vector<SorvaneSymbol *>;
+    using WaiterTable = std::unordered_map<std::string, Waiters, KeyHash, std::equal_to<>>;
     struct Tables {
         std::unordered_set<SorvaneSymbol *> asleep;
         std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers;
-        std::unordered_map<std::string, std::vector<SorvaneSymbol *>> waiters;
+        WaiterTable waiters;
     };
     static void free_tables(gpointer tables) noexcept { delete static_cast<Tables *>(tables); }
 
@@ -149,7 +185,8 @@ private:
 
     std::unordered_set<SorvaneSymbol *> asleep_;
     std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers_;
-    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> waiters_;
+    WaiterTable waiters_;
+    std::vector<std::string_view> probed_;  // scratch for sleep()
     std::size_t entries_ = 0;
     bool valid_ = false;
 };
