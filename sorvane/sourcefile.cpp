@@ -159,7 +159,9 @@ std::vector<SorvaneSourceFile *> *scope_files = nullptr;
 } // namespace
 
 sorvane::BulkRemovalScope::BulkRemovalScope() noexcept : outermost_(scope_files == nullptr) {
-    if (outermost_) scope_files = new std::vector<SorvaneSourceFile *>();
+    if (!outermost_) return;
+    scope_files = new std::vector<SorvaneSourceFile *>();
+    symbol_begin_bulk_links();
 }
 
 sorvane::BulkRemovalScope::~BulkRemovalScope() {
@@ -170,6 +172,8 @@ sorvane::BulkRemovalScope::~BulkRemovalScope() {
         sorvane_source_file_unref(file);
     }
     delete files;
+    // Last: the files let go above may still drop links.
+    symbol_end_bulk_links();
 }
 
 namespace {

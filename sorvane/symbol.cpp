@@ -3,9 +3,11 @@
 // symbol from every other object of the model before it is freed.
 #include "sorvane.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
+#include "private/symbolresolver.hpp"
 
 using namespace sorvane;
 
@@ -248,9 +251,9 @@ std::unordered_set<SorvaneSymbol *> &cycle_candidates() {
 SorvaneSymbol *copy_enclosing(SorvaneSymbol *symbol) noexcept;
 void release_unused_copy(SorvaneSymbol *copy) noexcept {
     if (copy->priv->finalizing) return;
-    if (copy->resolved_targets) {
+    if (ValaList *referrers = symbol_referrers(copy)) {
         // Held by copies only: perhaps a cycle among copies (checked at the run's end).
-        for (SorvaneSymbol *r : view<SorvaneSymbol>(copy->resolved_targets))
+        for (SorvaneSymbol *r : view<SorvaneSymbol>(referrers))
             if (!copy_enclosing(r)) return;
         if (copy->priv->generic_parent())
             cycle_candidates().insert(copy);
@@ -1009,7 +1012,7 @@ SorvaneSourceReference *sorvane_symbol_lookup_source_reference_sourcefile(Sorvan
 
 ValaList *sorvane_symbol_get_resolved_targets(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    return self->resolved_targets;
+    return symbol_referrers(self);
 }
 
 gboolean sorvane_symbol_get_has_resolved_targets(SorvaneSymbol *self) {
@@ -1053,12 +1056,157 @@ static void remove_link(ValaList *&list, gpointer item) noexcept {
     unique_remove_and_drop_if_empty(list, item);
 }
 
+// ---- referrer lists in a bulk removal -----------------------------------------------------
+//
+// The referrer lists of common types (`bool`, `int`, `string`) collect every user of the
+// type in the project: tens of thousands in a large one. A challenge, a copy refresh or a
+// teardown drops links from the middle of them, and each removal would search and move
+// half the list. Inside a BulkRemovalScope a removal from a long referrer list leaves a
+// null hole instead, and the scope's end closes each list up once, from its first hole,
+// in order. A list whose holes have grown to its size is dropped at once, as an emptied
+// list is. Every reader in the library takes a referrer list through symbol_referrers,
+// which closes it up first; the public getter does too.
+namespace {
+
+// Shorter lists are searched and moved at once, as outside a bulk removal.
+constexpr int kBulkReferrers = 256;
+
+struct HoledList {
+    int holes = 0;
+    int first_hole = INT_MAX;
+    // Slots looked at by searches from the ends. Once that passes the list's size, the
+    // slots are indexed by referrer, so that a scope dropping many links from one list
+    // pays for one pass over it.
+    long scanned = 0;
+    // Open addressing, keyed by referrer; empty until built. Slots from `indexed` on were
+    // appended after the index was built and are searched from the end.
+    std::vector<std::pair<gpointer, int>> index;
+    int index_bits = 0;
+    int indexed = 0;
+};
+
+// The lists with holes, each holding a reference; null while no scope is open.
+std::unordered_map<ValaList *, HoledList> *holed_lists = nullptr;
+
+std::size_t index_hash(gconstpointer item, int bits) noexcept {
+    return std::size_t((guint64(reinterpret_cast<guintptr>(item)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+void build_index(HoledList &h, gpointer *slots, int size) noexcept {
+    int bits = 4;
+    while ((std::size_t(1) << bits) < std::size_t(size) * 2) ++bits;
+    h.index_bits = bits;
+    h.index.assign(std::size_t(1) << bits, {nullptr, -1});
+    const std::size_t mask = h.index.size() - 1;
+    for (int i = 0; i < size; ++i) {
+        if (!slots[i]) continue;
+        std::size_t at = index_hash(slots[i], bits);
+        while (h.index[at].first) at = (at + 1) & mask;
+        h.index[at] = {slots[i], i};
+    }
+    h.indexed = size;
+}
+
+// The slot holding `item`, or -1.
+int find_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept {
+    if (h.index.empty() && h.scanned >= size) build_index(h, slots, size);
+    if (!h.index.empty()) {
+        const std::size_t mask = h.index.size() - 1;
+        for (std::size_t at = index_hash(item, h.index_bits); h.index[at].first; at = (at + 1) & mask) {
+            if (h.index[at].first != item) continue;
+            // A referrer dropped and linked again sits in the appended slots.
+            if (slots[h.index[at].second] == item) return h.index[at].second;
+            break;
+        }
+        for (int i = size - 1; i >= h.indexed; --i)
+            if (slots[i] == item) return i;
+        return -1;
+    }
+    for (int i = 0, j = size - 1; i <= j; ++i, --j) {
+        if (slots[j] == item) {
+            h.scanned += 2 * (i + 1);
+            return j;
+        }
+        if (slots[i] == item) {
+            h.scanned += 2 * i + 1;
+            return i;
+        }
+    }
+    h.scanned += size;
+    return -1;
+}
+
+void close_up(ValaList *list, const HoledList &h) noexcept {
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    gpointer *slots = array->_items;
+    int kept = MIN(h.first_hole, array->_size);
+    for (int i = kept; i < array->_size; ++i)
+        if (slots[i]) slots[kept++] = slots[i];
+    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
+    array->_size = kept;
+}
+
+void settle(ValaList *list) noexcept {
+    if (G_LIKELY(!holed_lists) || !list) return;
+    auto it = holed_lists->find(list);
+    if (it == holed_lists->end()) return;
+    close_up(list, it->second);
+    holed_lists->erase(it);
+    vala_iterable_unref(list);
+}
+
+// Drops `referrer` from a target's referrer list (absent once empty).
+void remove_referrer(ValaList *&list, gpointer referrer) noexcept {
+    // The exhaustive resolution moves every removal at once, so that comparing it with
+    // the normal mode checks the holes too.
+    if (!holed_lists || !list || list_size(list) < kBulkReferrers || exhaustive_resolution()) {
+        settle(list);
+        remove_link(list, referrer);
+        return;
+    }
+    auto [it, fresh] = holed_lists->try_emplace(list);
+    if (fresh) vala_iterable_ref(list);
+    HoledList &h = it->second;
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    int at = find_referrer(h, array->_items, array->_size, referrer);
+    if (at < 0) return;
+    array->_items[at] = nullptr;
+    h.first_hole = MIN(h.first_hole, at);
+    if (++h.holes < array->_size) return;
+    // Every link gone: the list goes, as it does when a removal empties it.
+    array->_size = 0;
+    holed_lists->erase(it);
+    vala_iterable_unref(list);
+    list_clear(list);
+}
+
+} // namespace
+
+void sorvane::symbol_begin_bulk_links() noexcept {
+    if (!holed_lists) holed_lists = new std::unordered_map<ValaList *, HoledList>();
+}
+
+void sorvane::symbol_end_bulk_links() noexcept {
+    std::unordered_map<ValaList *, HoledList> *lists = std::exchange(holed_lists, nullptr);
+    if (!lists) return;
+    for (auto &[list, h] : *lists) {
+        close_up(list, h);
+        vala_iterable_unref(list);
+    }
+    delete lists;
+}
+
+ValaList *sorvane::symbol_referrers(SorvaneSymbol *target) noexcept {
+    settle(target->resolved_targets);
+    return target->resolved_targets;
+}
+
 void sorvane_symbol_remove_resolved_target(SorvaneSymbol *self, SorvaneSymbol *resolve_target) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(resolve_target != NULL);
     // Both sides are cleared even when this side's list is missing, so the teardown's
     // loop over its targets always makes progress.
-    remove_link(self->resolved_targets, resolve_target);
+    remove_referrer(self->resolved_targets, resolve_target);
     remove_link(resolve_target->resolve_targets, self);
 }
 
@@ -1077,7 +1225,7 @@ namespace {
 // The symbols bound to `target`, held: unbinding them changes the list being read.
 std::vector<Ref<SorvaneSymbol>> held_referrers(SorvaneSymbol *target) {
     std::vector<Ref<SorvaneSymbol>> out;
-    for (SorvaneSymbol *r : view<SorvaneSymbol>(target->resolved_targets))
+    for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(target)))
         out.push_back(Ref<SorvaneSymbol>::retain(r));
     return out;
 }
@@ -1125,7 +1273,7 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
         if (!attached(c)) continue;
         bool held = false;
         each_in_copy(c, [&](SorvaneSymbol *s) {
-            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets))
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(s)))
                 if (!in_group(r)) held = true;
         });
         for (SorvaneSymbol *own : view<SorvaneSymbol>(c->priv->specialized_symbols()))
@@ -1151,7 +1299,7 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
     for (auto &d : dead) {
         each_in_copy(d.get(), [&](SorvaneSymbol *s) {
             std::vector<SorvaneSymbol *> cut;
-            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets)) {
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(s))) {
                 SorvaneSymbol *rc = copy_enclosing(r);
                 if (rc && dead_set.count(rc)) cut.push_back(r);
             }
@@ -1180,7 +1328,7 @@ void sorvane::symbol_release_copy_cycles() noexcept {
         SorvaneSymbol *c = work.back();
         work.pop_back();
         each_in_copy(c, [&](SorvaneSymbol *s) {
-            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets))
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(s)))
                 if (SorvaneSymbol *rc = copy_enclosing(r))
                     if (!rc->priv->finalizing && group.insert(rc).second) work.push_back(rc);
         });
@@ -1193,7 +1341,7 @@ void sorvane::symbol_release_copy_cycles() noexcept {
 }
 
 void sorvane::symbol_release_referrers(SorvaneSymbol *target) noexcept {
-    if (!target->resolved_targets || target->priv->finalizing) return;
+    if (!symbol_referrers(target) || target->priv->finalizing) return;
     SymbolHold hold(target);
     std::vector<Ref<SorvaneSymbol>> referrers = held_referrers(target);
     std::unordered_set<SorvaneSymbol *> seen;
@@ -1321,10 +1469,11 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     //    specialized copy that loses its last referrer that way goes, and its teardown
     //    must not run while the referrer list is being walked.
     std::vector<std::pair<SorvaneSymbol *, SorvaneSymbol *>> released_links;
-    if (ValaList *referrers = self->resolved_targets) {
+    if (ValaList *referrers = symbol_referrers(self)) {
         vala_iterable_ref(referrers);
         std::vector<SorvaneSymbol *> released;
         for (SorvaneSymbol *r : view<SorvaneSymbol>(referrers)) {
+            if (!r) continue;  // a link dropped meanwhile in a bulk removal
             released.clear();
             SorvaneSymbolPrivate *rp = r->priv;
             bool unbound = unbind_from(rp->return_type, self, &released);

@@ -221,6 +221,14 @@ inline void note_file_unlisting(SorvaneSymbol *symbol) noexcept {
     if (n > 0 && n < 255) --n;
 }
 
+// While a BulkRemovalScope is open, links dropped from long referrer lists leave holes
+// there, closed up when the outermost scope ends (symbol.cpp).
+void symbol_begin_bulk_links() noexcept;
+void symbol_end_bulk_links() noexcept;
+// The symbols bound to `target` (its `resolved_targets`), with any holes closed up: how
+// the library reads a referrer list.
+ValaList *symbol_referrers(SorvaneSymbol *target) noexcept;
+
 // `target` lost its table entry to a namesake: what was bound to it, or through it, is
 // unbound and goes back on the unresolved list, to find what the name holds now.
 void symbol_release_referrers(SorvaneSymbol *target) noexcept;
