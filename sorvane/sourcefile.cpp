@@ -260,6 +260,16 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
         p->first_hole = MIN(p->first_hole, i);
         note_file_unlisting(symbol);
     };
+    // The slot the symbol was put in, where it has not moved since: most removals find
+    // it there, and need neither the search near the end nor the index. The exhaustive
+    // resolution searches, so that comparing it with the normal mode checks the hint.
+    const int hint = symbol->priv->file_slot;
+    if (hint >= 0 && hint < size && slots[hint] == symbol && !exhaustive_resolution()) {
+        // Another listing may come first; the end of the removal moves the hole there.
+        if (symbol->priv->file_listings > 1) p->repeated.push_back(symbol);
+        hole(hint);
+        return;
+    }
     if (!p->indexed) {
         for (int i = size - 1; i >= 0 && i >= size - kBulkWindow; --i) {
             if (slots[i] == symbol) {
@@ -321,8 +331,11 @@ void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
     gpointer *slots = array->_items;
     // Everything before the first hole stays where it is.
     int kept = MIN(first_hole, array->_size);
-    for (int i = kept; i < array->_size; ++i)
-        if (slots[i]) slots[kept++] = slots[i];
+    for (int i = kept; i < array->_size; ++i) {
+        if (!slots[i]) continue;
+        static_cast<SorvaneSymbol *>(slots[i])->priv->file_slot = kept;
+        slots[kept++] = slots[i];
+    }
     for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
     array->_size = kept;
     if (kept == 0) list_clear(p->symbols);
@@ -497,8 +510,14 @@ ValaList *sorvane_source_file_get_symbols(SorvaneSourceFile *self) {
 void sorvane_source_file_set_symbols(SorvaneSourceFile *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     // The symbols' listing counts follow the lists swapped (null slots are holes).
-    for (SorvaneSymbol *symbol : view<SorvaneSymbol>(value))
-        if (symbol) note_file_listing(symbol);
+    int slot = 0;
+    for (SorvaneSymbol *symbol : view<SorvaneSymbol>(value)) {
+        if (symbol) {
+            note_file_listing(symbol);
+            symbol->priv->file_slot = slot;
+        }
+        ++slot;
+    }
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(self->priv->symbols))
         if (symbol) note_file_unlisting(symbol);
     replace_list(self->priv->symbols, value);
@@ -514,6 +533,7 @@ void sorvane_source_file_add_symbol(SorvaneSourceFile *self, SorvaneSymbol *symb
     SORVANE_RETURN_IF_FAIL(symbol != NULL);
     list_add_lazily(self->priv->symbols, symbol, new_pointer_list);
     note_file_listing(symbol);
+    symbol->priv->file_slot = list_size(self->priv->symbols) - 1;
     if (SorvaneCodeDom *codedom = self->priv->codedom)
         code_dom_register_symbol(codedom, symbol, GStr(sorvane_symbol_get_fully_qualified_name(symbol)));
     if (!has_reference_into(symbol, self)) watch(self, symbol);

@@ -97,6 +97,7 @@ void list_in_file(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept {
     }
     sorvane::list_add(symbols, symbol);
     sorvane::note_file_listing(symbol);
+    symbol->priv->file_slot = sorvane::list_size(symbols) - 1;
 }
 
 // A member of the copy takes the binding its original has, where the copy's data type

@@ -125,6 +125,11 @@ struct _SorvaneSymbolPrivate {
     // stops counting at 255. Only a symbol counted more than once can be listed twice
     // in one file (see source_file_unlist_symbol).
     std::uint8_t file_listings = 0;
+    // Where the symbol was last put in a source file's symbol list (appended, or moved
+    // by a close-up): a removal in bulk checks that slot before searching (see
+    // source_file_unlist_symbol). Only a hint: other removals move the list under it, and
+    // a symbol listed in several files keeps the slot of one. Fits beside the flags.
+    std::int32_t file_slot = -1;
 
     _SorvaneSymbolPrivate() noexcept = default;
     _SorvaneSymbolPrivate(const _SorvaneSymbolPrivate &) = delete;
