@@ -676,6 +676,29 @@ gchar *sorvane_symbol_get_fully_qualified_name(SorvaneSymbol *self) {
     return result;
 }
 
+void sorvane::symbol_append_full_name(SorvaneSymbol *symbol, std::string &out) noexcept {
+    // The same chain as above: up to the first ancestor whose parent has no name.
+    SorvaneSymbol *top = symbol;
+    while (top->priv->parent && top->priv->parent->priv->name) top = top->priv->parent;
+    const std::size_t start = out.size();
+    std::size_t length = 0;
+    for (SorvaneSymbol *s = symbol;; s = s->priv->parent) {
+        const char *n = s->priv->name;
+        length += (n ? std::strlen(n) : sizeof "(null)" - 1) + (s == top ? 0 : 1);
+        if (s == top) break;
+    }
+    out.resize(start + length);
+    char *end = out.data() + start + length;
+    for (SorvaneSymbol *s = symbol;; s = s->priv->parent) {
+        const char *n = s->priv->name ? s->priv->name : "(null)";
+        std::size_t len = std::strlen(n);
+        end -= len;
+        std::memcpy(end, n, len);
+        if (s == top) break;
+        *--end = '.';
+    }
+}
+
 gboolean sorvane_symbol_get_is_root(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
     return self->priv->name == nullptr;

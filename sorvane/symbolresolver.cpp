@@ -414,6 +414,8 @@ private:
     SorvaneSymbol *top_ = nullptr;
     std::unordered_set<SorvaneSymbol *> visiting_;
     std::vector<std::string> specializing_;
+    // The key being built by resolve_type_name_part, kept so that its room is reused.
+    std::string key_;
     int nesting_ = 0;
     // The names the running visit bound through a using directive or GLib.
     std::vector<std::string> *late_ = nullptr;
@@ -690,9 +692,10 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
     for (SorvaneSymbol *s = symbol; s && s != root_; s = sorvane_symbol_get_parent(s)) {
         SorvaneMemberType kind = sorvane_symbol_get_member_type(s);
         if (!is_scope_kind(kind)) continue;
-        GStr key(g_strdup_printf("%s.%s", GStr(sorvane_symbol_get_fully_qualified_name(s)).get(),
-                                 name));
-        SorvaneSymbol *entry = lookup_key(key.get());
+        key_.clear();
+        symbol_append_full_name(s, key_);
+        key_.append(1, '.').append(name);
+        SorvaneSymbol *entry = lookup_key(key_.c_str());
         if (entry && entry != symbol) return passed_namespace ? late_hit(entry, name) : entry;
         passed_namespace = passed_namespace || kind == SORVANE_MEMBER_TYPE_NAMESPACE;
     }
@@ -703,14 +706,15 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
         for (SorvaneDataType *directive :
              view<SorvaneDataType>(sorvane_source_file_get_using_directives(file))) {
             if (unresolved(directive)) continue;
-            GStr key(g_strdup_printf("%s.%s", sorvane_data_type_get_type_name(directive), name));
-            SorvaneSymbol *entry = lookup_key(key.get());
+            const char *used = sorvane_data_type_get_type_name(directive);
+            key_.assign(used ? used : "(null)").append(1, '.').append(name);
+            SorvaneSymbol *entry = lookup_key(key_.c_str());
             if (entry && entry != symbol) return late_hit(entry, name);
         }
     }
     // 4. GLib, which every file sees.
-    GStr key(g_strdup_printf("GLib.%s", name));
-    SorvaneSymbol *entry = lookup_key(key.get());
+    key_.assign("GLib.").append(name);
+    SorvaneSymbol *entry = lookup_key(key_.c_str());
     return entry && entry != symbol ? late_hit(entry, name) : nullptr;
 }
 
@@ -731,21 +735,24 @@ SorvaneSymbol *Run::type_step(SorvaneSymbol *symbol) {
 // original, as the end of the run would give it, so that a path through it reads the
 // same whether it runs before that or after. False when `symbol` lies in no copy.
 bool Run::adopt_into_copy_member(SorvaneSymbol *symbol) {
-    std::vector<int> path;  // child indices from the copy down to `symbol`
+    // Most symbols lie in no copy: that is settled by the parent chain alone, before any
+    // child list (a namespace's holds hundreds) is searched.
     SorvaneSymbol *copy = nullptr;
     for (SorvaneSymbol *s = symbol; s; s = sorvane_symbol_get_parent(s)) {
         if (sorvane_symbol_get_generic_parent(s)) {
             copy = s;
             break;
         }
+    }
+    if (!copy || copy == symbol) return false;
+    std::vector<int> path;  // child indices from the copy down to `symbol`
+    for (SorvaneSymbol *s = symbol; s != copy; s = sorvane_symbol_get_parent(s)) {
         // The children are read in place: asking for the public lists would make one
         // for every symbol on the way, on every visit.
-        SorvaneSymbol *parent = sorvane_symbol_get_parent(s);
-        int index = parent ? parent->priv->children.index_of(s) : -1;
+        int index = sorvane_symbol_get_parent(s)->priv->children.index_of(s);
         if (index < 0) return false;
         path.push_back(index);
     }
-    if (!copy || copy == symbol) return false;
     SorvaneSymbol *original = sorvane_symbol_get_generic_parent(copy);
     SorvaneSymbol *copy_parent = copy;
     for (size_t i = path.size(); i-- > 1;) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -84,6 +85,12 @@ enum SymbolProp : unsigned {
 unsigned symbol_rename_epoch() noexcept;
 // Marks `symbol` and its ancestors as having a keyed symbol below them.
 void symbol_note_keyed(SorvaneSymbol *symbol) noexcept;
+
+// Appends the fully qualified name of `symbol` to `out`, as
+// sorvane_symbol_get_fully_qualified_name would give it (a missing name reads "(null)"),
+// without allocating when `out` has room: the resolver builds a key this way for every
+// scope of every name it looks up.
+void symbol_append_full_name(SorvaneSymbol *symbol, std::string &out) noexcept;
 
 // The installed specifications, filled by the class initialisation.
 extern GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
