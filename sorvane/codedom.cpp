@@ -155,12 +155,26 @@ struct _SorvaneCodeDomPrivate {
     std::unordered_map<SorvaneSymbol *, std::vector<std::string>> late_by_symbol;
     std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
     LeftoverMemo leftovers;  // the resolver's, kept between its runs
-    // How often each symbol is on the unresolved list, kept with every change made here,
-    // so that asking whether a symbol is listed costs no scan of a list that a large
-    // re-merge fills with its referrers. `listed_list` and `listed_size` are the list and
-    // size the counts account for: a change made to the public list from outside shows
-    // there, and the counts are taken from the list again.
-    std::unordered_map<SorvaneSymbol *, int> listed;
+    // The books of the unresolved list, kept with every change made here, so that asking
+    // whether a symbol is listed, or where, costs no scan of a list that a large re-merge
+    // fills with its referrers and that holds every leftover of a large project:
+    //  - per symbol, how often it is listed and the number of its first listing;
+    //  - per slot, the symbol (`listed_slots`, as the list had it when the books last
+    //    saw it) and its listing's number (`listing_numbers`). Each listing takes the
+    //    next number, and the list keeps its order as listings leave it, so the numbers
+    //    ascend along the list and a number finds its slot by bisection.
+    // `listed_list` and `listed_size` are the list and size the books account for: a
+    // change made to the public list from outside shows there (or, keeping the size,
+    // in `listed_slots`, which the resolver compares at each pass), and the books are
+    // taken from the list again.
+    struct Listed {
+        int count = 0;
+        std::uint64_t first = 0;
+    };
+    std::unordered_map<SorvaneSymbol *, Listed> listed;
+    std::vector<SorvaneSymbol *> listed_slots;
+    std::vector<std::uint64_t> listing_numbers;
+    std::uint64_t next_listing = 1;
     ValaList *listed_list = nullptr;
     int listed_size = 0;
     struct Watch {
@@ -195,37 +209,95 @@ using Frame = Fundamental<CodeDomFrame>;
 
 ValaMap *table(SorvaneCodeDom *self) noexcept { return reinterpret_cast<ValaMap *>(self->symbols); }
 
-// The counts of `listed`, taken from the list again when it changed behind them.
-std::unordered_map<SorvaneSymbol *, int> &listed(SorvaneCodeDom *self) noexcept {
+gpointer *list_slots(ValaList *list) noexcept {
+    return reinterpret_cast<ValaArrayList *>(list)->_items;
+}
+
+// The books of the list taken from the list again: every listing takes a new number,
+// and the memo no longer knows which of them are awake.
+void relist(SorvaneCodeDom *self) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     ValaList *list = self->unresolved_symbols;
-    if (p->listed_list != list || p->listed_size != list_size(list)) {
-        p->listed.clear();
-        for (int i = 0; i < list_size(list); i++) ++p->listed[list_at<SorvaneSymbol>(list, i)];
-        p->listed_list = list;
-        p->listed_size = list_size(list);
+    const int n = list_size(list);
+    p->listed.clear();
+    p->listed_slots.assign(n, nullptr);
+    p->listing_numbers.resize(n);
+    for (int i = 0; i < n; i++) {
+        auto *symbol = list_at<SorvaneSymbol>(list, i);
+        const std::uint64_t number = p->next_listing++;
+        p->listed_slots[i] = symbol;
+        p->listing_numbers[i] = number;
+        auto &books = p->listed[symbol];
+        if (books.count++ == 0) books.first = number;
     }
-    return p->listed;
+    p->listed_list = list;
+    p->listed_size = n;
+    p->leftovers.forget_awake();
+}
+
+// The books of the list, taken from the list again when it changed behind them.
+SorvaneCodeDomPrivate &listed_books(SorvaneCodeDom *self) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    ValaList *list = self->unresolved_symbols;
+    if (p->listed_list != list || p->listed_size != list_size(list)) relist(self);
+    return *p;
+}
+
+std::unordered_map<SorvaneSymbol *, SorvaneCodeDomPrivate::Listed> &listed(SorvaneCodeDom *self) noexcept {
+    return listed_books(self).listed;
+}
+
+// The slot of listing `number`, or -1 when it left the list.
+int slot_of(const SorvaneCodeDomPrivate &p, std::uint64_t number) noexcept {
+    const auto &numbers = p.listing_numbers;
+    auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+    return at != numbers.end() && *at == number ? int(at - numbers.begin()) : -1;
 }
 
 void add_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
-    auto &counts = listed(self);
+    SorvaneCodeDomPrivate &p = listed_books(self);
     list_add(self->unresolved_symbols, symbol);
-    ++counts[symbol];
-    ++self->priv->listed_size;
+    const std::uint64_t number = p.next_listing++;
+    p.listed_slots.push_back(symbol);
+    p.listing_numbers.push_back(number);
+    auto &books = p.listed[symbol];
+    if (books.count++ == 0) books.first = number;
+    ++p.listed_size;
+    p.leftovers.listed(number);
+}
+
+// Takes slot `i` off the list and its books (not the symbol's count).
+void remove_slot(SorvaneCodeDom *self, int i) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    vala_list_remove_at(self->unresolved_symbols, i);
+    p->listed_slots.erase(p->listed_slots.begin() + i);
+    p->listing_numbers.erase(p->listing_numbers.begin() + i);
+    --p->listed_size;
 }
 
 // True when the symbol was on the list.
 bool remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     ValaList *list = self->unresolved_symbols;
     if (!list) return false;
-    auto &counts = listed(self);
-    auto it = counts.find(symbol);
-    if (it == counts.end()) return false;
-    for (int i = list_size(list) - 1; i >= 0; --i)
-        if (list_at<SorvaneSymbol>(list, i) == symbol) vala_list_remove_at(list, i);
-    counts.erase(it);
-    self->priv->listed_size = list_size(list);
+    SorvaneCodeDomPrivate &p = listed_books(self);
+    auto it = p.listed.find(symbol);
+    if (it == p.listed.end()) return false;
+    // Every listing goes; none lies before the first.
+    int first = slot_of(p, it->second.first);
+    if (first < 0 || p.listed_slots[first] != symbol || list_slots(list)[first] != symbol) {
+        relist(self);  // the list was reordered from outside
+        it = p.listed.find(symbol);
+        if (it == p.listed.end()) return false;
+        first = slot_of(p, it->second.first);
+    }
+    const int count = it->second.count;
+    p.listed.erase(it);
+    if (count == 1) {
+        remove_slot(self, first);
+    } else {
+        for (int i = list_size(list) - 1; i >= first; --i)
+            if (list_at<SorvaneSymbol>(list, i) == symbol) remove_slot(self, i);
+    }
     return true;
 }
 
@@ -584,35 +656,120 @@ void code_dom_unwatch_departures(SorvaneCodeDom *self, std::unordered_set<Sorvan
     all.erase(std::remove(all.begin(), all.end(), departed), all.end());
 }
 
-bool code_dom_is_listed(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
-    return self->unresolved_symbols && listed(self).count(symbol) > 0;
+bool code_dom_check_listings(SorvaneCodeDom *self) noexcept {
+    ValaList *list = self->unresolved_symbols;
+    if (!list) return true;
+    SorvaneCodeDomPrivate *p = self->priv;
+    const bool same = p->listed_list == list && p->listed_size == list_size(list) &&
+                      (p->listed_slots.empty() ||
+                       std::memcmp(p->listed_slots.data(), list_slots(list),
+                                   p->listed_slots.size() * sizeof(gpointer)) == 0);
+    if (!same) relist(self);
+    return same;
+}
+
+std::uint64_t code_dom_next_listing(SorvaneCodeDom *self) noexcept {
+    return listed_books(self).next_listing;
+}
+
+const std::vector<std::uint64_t> &code_dom_listing_numbers(SorvaneCodeDom *self) noexcept {
+    return listed_books(self).listing_numbers;
+}
+
+SorvaneSymbol *code_dom_listing(SorvaneCodeDom *self, std::uint64_t number) noexcept {
+    if (!self->unresolved_symbols) return nullptr;
+    const SorvaneCodeDomPrivate &p = listed_books(self);
+    const int i = slot_of(p, number);
+    return i < 0 ? nullptr : p.listed_slots[i];
+}
+
+void code_dom_listings_of(SorvaneCodeDom *self, SorvaneSymbol *symbol,
+                          std::vector<std::uint64_t> &out) noexcept {
+    if (!self->unresolved_symbols) return;
+    const SorvaneCodeDomPrivate &p = listed_books(self);
+    auto it = p.listed.find(symbol);
+    if (it == p.listed.end()) return;
+    out.push_back(it->second.first);
+    if (it->second.count == 1) return;
+    const int first = slot_of(p, it->second.first);
+    for (int i = first + 1, left = it->second.count - 1; first >= 0 && left > 0 &&
+                                                         i < int(p.listed_slots.size()); ++i)
+        if (p.listed_slots[i] == symbol) {
+            out.push_back(p.listing_numbers[i]);
+            --left;
+        }
 }
 
 void code_dom_remove_resolved(SorvaneCodeDom *self,
                               const std::vector<SorvaneSymbol *> &done) noexcept {
     ValaList *list = self->unresolved_symbols;
     if (!list || done.empty()) return;
-    auto &counts = listed(self);
-    // The first occurrence of a symbol goes once per time it is named in `done`, as
-    // one removal per entry would take them, in one pass over the list.
+    SorvaneCodeDomPrivate &p = listed_books(self);
+    // The first listing of a symbol goes once per time it is named in `done`, as one
+    // removal per entry would take them. The slots to go are found through the books
+    // and the list is closed up once, from the first of them.
     std::unordered_map<SorvaneSymbol *, int> owed;
     for (SorvaneSymbol *symbol : done) ++owed[symbol];
+    std::vector<int> going;
+    // False when a slot holds another symbol than the books say: the list was
+    // reordered from outside.
+    auto plan = [&]() {
+        going.clear();
+        for (const auto &[symbol, times] : owed) {
+            auto it = p.listed.find(symbol);
+            if (it == p.listed.end()) continue;
+            auto &books = it->second;
+            const int first = slot_of(p, books.first);
+            if (first < 0 || p.listed_slots[first] != symbol ||
+                list_slots(list)[first] != symbol)
+                return false;
+            going.push_back(first);
+            int taken = 1;
+            int i = first + 1;
+            // A symbol listed more than once: its next listings, in order.
+            for (; taken < times && i < p.listed_size; ++i)
+                if (p.listed_slots[i] == symbol) {
+                    going.push_back(i);
+                    ++taken;
+                }
+            books.count -= taken;
+            if (books.count <= 0) {
+                p.listed.erase(it);
+                continue;
+            }
+            for (; i < p.listed_size; ++i)
+                if (p.listed_slots[i] == symbol) {
+                    books.first = p.listing_numbers[i];  // the first that stays
+                    break;
+                }
+        }
+        return true;
+    };
+    if (!plan()) {
+        relist(self);
+        plan();
+    }
+    if (going.empty()) return;
+    std::sort(going.begin(), going.end());
     auto *array = reinterpret_cast<ValaArrayList *>(list);
     gpointer *slots = array->_items;
-    int kept = 0;
-    for (int i = 0; i < array->_size; ++i) {
-        auto *symbol = static_cast<SorvaneSymbol *>(slots[i]);
-        auto it = owed.find(symbol);
-        if (it != owed.end() && it->second > 0) {
-            --it->second;
-            if (--counts[symbol] <= 0) counts.erase(symbol);
+    int kept = going.front();
+    std::size_t next = 0;
+    for (int i = going.front(); i < array->_size; ++i) {
+        if (next < going.size() && going[next] == i) {
+            ++next;
             continue;
         }
-        slots[kept++] = slots[i];
+        slots[kept] = slots[i];
+        p.listed_slots[kept] = p.listed_slots[i];
+        p.listing_numbers[kept] = p.listing_numbers[i];
+        ++kept;
     }
     for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
     array->_size = kept;
-    self->priv->listed_size = kept;
+    p.listed_slots.resize(kept);
+    p.listing_numbers.resize(kept);
+    p.listed_size = kept;
 }
 
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {

@@ -13,9 +13,11 @@
 #include "sorvane.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <utility>
 #include <unordered_set>
@@ -986,12 +988,23 @@ struct sorvane::ResolverRun::State {
         : codedom(Ref<SorvaneCodeDom>::retain(dom)), memo(code_dom_leftovers(dom)) {
         code_dom_watch_departures(dom, &departed);
     }
-    ~State() { code_dom_unwatch_departures(codedom.get(), &departed); }
+    ~State() {
+        // A run given up in a pass: the listings it had still to look at stay awake.
+        if (!memo.all_awake()) {
+            auto &awake = memo.awake_listings();
+            awake.insert(awake.end(), queue.begin() + std::ptrdiff_t(queued), queue.end());
+            for (; !woken_in_pass.empty(); woken_in_pass.pop()) awake.push_back(woken_in_pass.top());
+        }
+        code_dom_unwatch_departures(codedom.get(), &departed);
+    }
 
     bool challenge(SliceBudget &budget);
     void begin_visits();
     void take_pass();
     bool visit(SliceBudget &budget);
+    void take_woken(bool starting);
+    bool next_listing(std::uint64_t *number);
+    bool more();
 
     Ref<SorvaneCodeDom> codedom;
     LeftoverMemo &memo;
@@ -1015,9 +1028,19 @@ struct sorvane::ResolverRun::State {
     static constexpr int max_passes = 4;
     int pass = 0;
     std::unordered_set<const void *> read_in_pass;
-    // The unresolved list as the pass began; a pass visits those symbols, in order.
-    std::vector<SorvaneSymbol *> to_visit;
-    std::size_t visited = 0;
+    // A pass looks at the listings the unresolved list held as it began, in list order,
+    // and visits each whose symbol is still listed and (past a full run's first pass)
+    // not asleep. It walks every one when the memo cannot tell which are awake (and in
+    // exhaustive mode); otherwise only the awake ones, with those woken on the way.
+    bool walk_all = false;
+    std::vector<std::uint64_t> queue;  // listing numbers, ascending
+    std::size_t queued = 0;            // how many of them the pass has taken
+    // Listings woken during the pass, still ahead of it.
+    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> woken_in_pass;
+    std::uint64_t pass_end = 0;  // the first listing made after the pass began
+    std::uint64_t at = 0;        // the listing the pass took last
+    std::vector<SorvaneSymbol *> woken;       // scratch
+    std::vector<std::uint64_t> listings;      // scratch
     std::unordered_set<SorvaneSymbol *> departed;  // left the model since the pass began
     std::vector<SorvaneSymbol *> done;             // resolved, to leave the list after the pass
     Reads reads;
@@ -1078,7 +1101,6 @@ void sorvane::ResolverRun::State::begin_visits() {
 }
 
 void sorvane::ResolverRun::State::take_pass() {
-    ValaList *list = codedom->unresolved_symbols;
     read_in_pass.clear();
     // Only what leaves the model from here on can be among the symbols taken now. The
     // copies a challenge or refresh releases by the thousand are all in the set, and
@@ -1088,18 +1110,85 @@ void sorvane::ResolverRun::State::take_pass() {
         reap([](gpointer set) noexcept { delete static_cast<std::unordered_set<SorvaneSymbol *> *>(set); },
              new std::unordered_set<SorvaneSymbol *>(std::move(departed)));
     departed = {};
-    to_visit.clear();
-    visited = 0;
-    to_visit.reserve(list_size(list));
-    for (int i = 0; i < list_size(list); i++) to_visit.push_back(list_at<SorvaneSymbol>(list, i));
+    SorvaneCodeDom *dom = codedom.get();
+    const bool followed = code_dom_check_listings(dom);
+    pass_end = code_dom_next_listing(dom);
+    at = 0;
+    queued = 0;
+    woken_in_pass = {};
+    walk_all = exhaustive_resolution() || (full && pass == 0) || !followed || memo.all_awake();
+    if (walk_all) {
+        memo.begin_walk();
+        queue = code_dom_listing_numbers(dom);
+        return;
+    }
+    queue = std::move(memo.awake_listings());
+    memo.awake_listings().clear();
+    take_woken(true);
+    std::sort(queue.begin(), queue.end());
+    queue.erase(std::unique(queue.begin(), queue.end()), queue.end());
+}
+
+// The listings of the symbols woken since the last look: those still ahead of the pass
+// join it (`starting`: its queue, which is sorted next), the others wait for the next.
+void sorvane::ResolverRun::State::take_woken(bool starting) {
+    if (!memo.has_woken()) return;
+    memo.take_woken(woken);
+    listings.clear();
+    for (SorvaneSymbol *symbol : woken) code_dom_listings_of(codedom.get(), symbol, listings);
+    for (std::uint64_t number : listings) {
+        if (at < number && number < pass_end) {
+            if (starting) queue.push_back(number);
+            else woken_in_pass.push(number);
+        } else {
+            memo.awake_listings().push_back(number);
+        }
+    }
+}
+
+// The next listing the pass looks at; false once there is none.
+bool sorvane::ResolverRun::State::next_listing(std::uint64_t *number) {
+    if (!walk_all && memo.all_awake()) {
+        // The memo forgot which are awake: the rest of the pass walks every listing.
+        walk_all = true;
+        woken_in_pass = {};
+        std::vector<std::uint64_t> rest;
+        for (std::uint64_t n : code_dom_listing_numbers(codedom.get()))
+            if (at < n && n < pass_end) rest.push_back(n);
+        queue = std::move(rest);
+        queued = 0;
+    }
+    if (!walk_all) take_woken(false);
+    while (true) {
+        std::uint64_t next = 0;
+        if (queued < queue.size()) next = queue[queued];
+        if (!woken_in_pass.empty() && (next == 0 || woken_in_pass.top() < next)) {
+            next = woken_in_pass.top();
+            woken_in_pass.pop();
+        } else if (next != 0) {
+            ++queued;
+        } else {
+            return false;
+        }
+        if (next <= at) continue;  // taken already
+        at = next;
+        *number = next;
+        return true;
+    }
+}
+
+// Whether the pass may have a listing left to look at.
+bool sorvane::ResolverRun::State::more() {
+    if (!walk_all) take_woken(false);
+    return queued < queue.size() || !woken_in_pass.empty() || (!walk_all && memo.all_awake());
 }
 
 bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
-    while (visited < to_visit.size()) {
-        SorvaneSymbol *symbol = to_visit[visited++];
+    std::uint64_t number;
+    while (next_listing(&number)) {
         // Taken off the list between two slices (its file removed): it may be gone.
-        bool listed = departed.empty() || (!departed.count(symbol) && code_dom_is_listed(codedom.get(), symbol));
-        if (listed && !((pass > 0 || !full) && memo.asleep(symbol))) {
+        SorvaneSymbol *symbol = code_dom_listing(codedom.get(), number);
+        if (symbol && !((pass > 0 || !full) && memo.asleep(symbol))) {
             reads.clear();
             if (run->visit_recorded(symbol, reads)) {
                 done.push_back(symbol);
@@ -1108,7 +1197,10 @@ bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
                 if (!reads.cut) memo.sleep(symbol, reads.keys, reads.objects);
             }
         }
-        if (budget.spent() && visited < to_visit.size()) return false;
+        // Still awake: the next pass or run looks at it again.
+        if (symbol && !memo.all_awake() && !memo.asleep(symbol))
+            memo.awake_listings().push_back(number);
+        if (budget.spent() && more()) return false;
     }
     if (!departed.empty())
         done.erase(std::remove_if(done.begin(), done.end(),
@@ -1116,7 +1208,8 @@ bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
                    done.end());
     code_dom_remove_resolved(codedom.get(), done);
     done.clear();
-    to_visit.clear();
+    queue.clear();
+    queued = 0;
     return true;
 }
 

@@ -221,6 +221,43 @@ TEST(Resolver, TypeStepOfDottedNames) {
     EXPECT_EQ(unresolved_count(dom.get()), 0);
 }
 
+// The unresolved list is public. Reordered from outside between two runs, it is taken as
+// it is now: the next run takes what it resolved from where it lies now, and so does a
+// file removed afterwards.
+TEST(Resolver, UnresolvedListReorderedFromOutsideBetweenRuns) {
+    auto dom = make_code_dom();
+    SorvaneSymbol *root = root_of(dom.get());
+    SorvaneSymbol *k = add_declared(dom.get(), root, "K", SORVANE_MEMBER_TYPE_CLASS, "a.vala");
+    SorvaneSymbol *a = add_declared(dom.get(), k, "a", SORVANE_MEMBER_TYPE_FIELD, "a.vala");
+    SorvaneDataType *a_type = set_return_type(a, "Ta");
+    SorvaneSymbol *c = add_declared(dom.get(), k, "c", SORVANE_MEMBER_TYPE_FIELD, "a.vala");
+    set_return_type(c, "Tc");
+    SorvaneSymbol *l = add_declared(dom.get(), root, "L", SORVANE_MEMBER_TYPE_CLASS, "b.vala");
+    SorvaneSymbol *b = add_declared(dom.get(), l, "b", SORVANE_MEMBER_TYPE_FIELD, "b.vala");
+    set_return_type(b, "Tb");
+    auto listed = [&] { return items<SorvaneSymbol>(dom->unresolved_symbols); };
+    {
+        LogCapture log;
+        resolve(dom.get());
+    }
+    ASSERT_EQ(listed(), (std::vector<SorvaneSymbol *>{a, c, b}));
+    auto *list = reinterpret_cast<ValaCollection *>(dom->unresolved_symbols);
+    vala_collection_remove(list, a);
+    vala_collection_add(list, a);
+    SorvaneSymbol *ta = add_declared(dom.get(), root, "Ta", SORVANE_MEMBER_TYPE_CLASS, "t.vala");
+    {
+        LogCapture log;
+        resolve(dom.get());
+    }
+    EXPECT_EQ(sorvane_data_type_get_symbol(a_type), ta);
+    EXPECT_EQ(listed(), (std::vector<SorvaneSymbol *>{c, b}));
+    {
+        LogCapture log;
+        sorvane_code_dom_remove_source(dom.get(), file_of(dom.get(), "b.vala"));
+    }
+    EXPECT_EQ(listed(), (std::vector<SorvaneSymbol *>{c}));
+}
+
 // ---- variables and types written with type arguments ------------------------------------
 
 struct Container {

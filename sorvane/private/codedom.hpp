@@ -47,8 +47,6 @@ std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(So
 // unresolved list (its file removed in between), which may be gone by the next slice.
 void code_dom_watch_departures(SorvaneCodeDom *self, std::unordered_set<SorvaneSymbol *> *departed) noexcept;
 void code_dom_unwatch_departures(SorvaneCodeDom *self, std::unordered_set<SorvaneSymbol *> *departed) noexcept;
-// Whether `symbol` is on the unresolved list (no scan).
-bool code_dom_is_listed(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Files whose back pointer names this code DOM; it clears them when it is destroyed.
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;
 void code_dom_detach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;

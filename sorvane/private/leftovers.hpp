@@ -29,6 +29,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -76,7 +77,7 @@ public:
         if (waiters_.empty()) return;
         auto it = waiters_.find(std::string_view(key));
         if (it == waiters_.end()) return;
-        for (SorvaneSymbol *symbol : it->second) asleep_.erase(symbol);
+        for (SorvaneSymbol *symbol : it->second) rouse(symbol);
         waiters_.erase(it);
     }
 
@@ -86,7 +87,7 @@ public:
         if (readers_.empty()) return false;
         auto it = readers_.find(object);
         if (it == readers_.end()) return false;
-        for (SorvaneSymbol *reader : it->second) asleep_.erase(reader);
+        for (SorvaneSymbol *reader : it->second) rouse(reader);
         readers_.erase(it);
         return true;
     }
@@ -94,7 +95,7 @@ public:
     // `symbol` (added to a file again, or visited inside another visit) must be visited
     // by the next run.
     void wake(SorvaneSymbol *symbol) {
-        if (!asleep_.empty()) asleep_.erase(symbol);
+        if (!asleep_.empty()) rouse(symbol);
     }
 
     // A change the memo cannot follow: every leftover is visited again.
@@ -138,6 +139,39 @@ public:
         entries_ += probed_.size() + read.size() + 1;
     }
 
+    // Which listings of the unresolved list a run need look at, so that it does not
+    // walk a list that holds every leftover of a large project to find the few that
+    // are awake. Listings are known by number (the code DOM numbers each listing, and
+    // the numbers ascend along the list). Unless all are awake, every listing whose
+    // symbol is not asleep is among the awake listings, or its symbol among the woken
+    // ones; either may also name listings that left the list or fell asleep since.
+    bool all_awake() const noexcept { return all_awake_; }
+    // A new listing: not asleep.
+    void listed(std::uint64_t number) {
+        if (!all_awake_) awake_listings_.push_back(number);
+    }
+    // The listings and their symbols cannot be followed any more (the list was changed
+    // from outside): every one counts as awake until a pass walks them all.
+    void forget_awake() {
+        all_awake_ = true;
+        std::vector<std::uint64_t>().swap(awake_listings_);
+        std::vector<SorvaneSymbol *>().swap(woken_);
+    }
+    // A pass that looks at every listing takes the books over: it keeps those that
+    // are still awake once it has looked at them.
+    void begin_walk() {
+        all_awake_ = false;
+        awake_listings_.clear();
+        woken_.clear();
+    }
+    std::vector<std::uint64_t> &awake_listings() noexcept { return awake_listings_; }
+    // The symbols woken since this was last called; their listings are awake.
+    void take_woken(std::vector<SorvaneSymbol *> &out) {
+        out.clear();
+        out.swap(woken_);
+    }
+    bool has_woken() const noexcept { return !woken_.empty(); }
+
     // Using directives that failed to bind in the last run: one that binds in a later
     // run changes what the symbols of its file see. Only the last run's failures are
     // kept, so the directives of files merged again since leave it.
@@ -163,7 +197,12 @@ private:
     };
     static void free_tables(gpointer tables) noexcept { delete static_cast<Tables *>(tables); }
 
+    void rouse(SorvaneSymbol *symbol) {
+        if (asleep_.erase(symbol) && !all_awake_) woken_.push_back(symbol);
+    }
+
     void clear() {
+        forget_awake();
         // A large project's memo holds hundreds of thousands of entries, and its bucket
         // arrays stay as large when emptied: freeing or clearing them would hold the main
         // loop for a long while. They hold only pointers and names, so the reaper thread
@@ -189,6 +228,9 @@ private:
     std::vector<std::string_view> probed_;  // scratch for sleep()
     std::size_t entries_ = 0;
     bool valid_ = false;
+    std::vector<std::uint64_t> awake_listings_;
+    std::vector<SorvaneSymbol *> woken_;  // not dereferenced: they may be gone
+    bool all_awake_ = true;
 };
 
 // The code DOM's memo.
@@ -197,5 +239,18 @@ LeftoverMemo &code_dom_leftovers(SorvaneCodeDom *self) noexcept;
 // once per time it is named, in one pass.
 void code_dom_remove_resolved(SorvaneCodeDom *self,
                               const std::vector<SorvaneSymbol *> &done) noexcept;
+// The unresolved list's listings by number (see LeftoverMemo::all_awake). False when the
+// list was changed from outside since the code DOM last saw it: its listings are then
+// numbered anew, and every one counts as awake.
+bool code_dom_check_listings(SorvaneCodeDom *self) noexcept;
+// The number the next listing will take.
+std::uint64_t code_dom_next_listing(SorvaneCodeDom *self) noexcept;
+// The numbers of every listing, in list order (ascending).
+const std::vector<std::uint64_t> &code_dom_listing_numbers(SorvaneCodeDom *self) noexcept;
+// The symbol of listing `number`; null once that listing left the list.
+SorvaneSymbol *code_dom_listing(SorvaneCodeDom *self, std::uint64_t number) noexcept;
+// Appends the numbers of the listings of `symbol`, in list order.
+void code_dom_listings_of(SorvaneCodeDom *self, SorvaneSymbol *symbol,
+                          std::vector<std::uint64_t> &out) noexcept;
 
 } // namespace sorvane
