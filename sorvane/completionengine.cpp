@@ -48,14 +48,19 @@ namespace {
 constexpr int kLowPriority = 300;
 constexpr guint kFirstResultDelayMs = 250;
 // Each waiting result holds its whole syntax tree: the parser thread waits while this
-// many are pending, so that a large project's trees are not all in memory at once.
-constexpr std::size_t kMaxPendingResults = 4;
+// many are pending, so that a large project's trees are not all in memory at once. The
+// main loop's work per file and the parse per file vary apart (a file the loop merges in
+// no time can take long to parse, and the reverse): with a shorter queue the loop sat
+// waiting for the thread after a run of cheap merges while the thread had waited, just
+// before, for room.
+constexpr std::size_t kMaxPendingResults = 8;
 // While the first result of a run waits out its delay the main loop takes none, and a
 // thread held to the limit above would sit idle for most of that delay: until the loop
-// takes its first result the thread may parse this far ahead. The parser's heap keeps
-// room for as many trees as were ever pending at once, so this costs resident memory
-// for the rest of the run: a few more trees, not the quarter second's worth.
-constexpr std::size_t kMaxPendingBeforeFirstTake = 16;
+// takes its first result the thread may parse this far ahead, which banks what the first
+// quarter second can parse of a project of small files. The parser's heap keeps room
+// for as many trees as were ever pending at once, but these come while the model is
+// still small: on a project of 265 files the peak resident size hardly moves.
+constexpr std::size_t kMaxPendingBeforeFirstTake = 64;
 } // namespace
 
 struct _SorvaneCompletionEnginePrivate {

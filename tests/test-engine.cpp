@@ -585,15 +585,15 @@ TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
     LogCapture capture;
     EngineHolder h("w");
     Recorder r(h.engine);
-    const int buffers = 24;
+    const int buffers = 72;
     for (int i = 0; i < buffers; ++i)
         h.buffer("w" + std::to_string(i) + ".vala", "class W" + std::to_string(i) + " {}\n");
     const std::string started = "completionengine:278: engine w: parsing source: ";
-    // Without the main loop nothing is taken: the thread stops after the sixteenth
-    // result (glib, gobject and fourteen buffers), however long it is given.
-    for (int i = 0; i < 2000 && count_prefix(capture.traces(), started) < 16; ++i) g_usleep(1000);
+    // Without the main loop nothing is taken: the thread stops after the 64th result
+    // (glib, gobject and 62 buffers), however long it is given.
+    for (int i = 0; i < 4000 && count_prefix(capture.traces(), started) < 64; ++i) g_usleep(1000);
     g_usleep(200 * 1000);
-    EXPECT_EQ(count_prefix(capture.traces(), started), 16);
+    EXPECT_EQ(count_prefix(capture.traces(), started), 64);
     ASSERT_TRUE(r.wait_end());
     EXPECT_EQ(count_prefix(capture.traces(), started), buffers + 2);
     Strings expected{"begin"};
@@ -837,21 +837,22 @@ TEST_F(Engine, FileDeletedBetweenQueueingAndParsing) {
     std::string doomed = dir.write("doomed.vala", "class Doomed {}\n");
     LogCapture capture;
     Recorder r(h.engine);
-    // Without the main loop the thread stops after sixteen results: the file is queued
-    // and deleted while it waits.
-    for (int i = 0; i < 20; ++i) h.buffer("/life/before" + std::to_string(i) + ".vala", "class Before" + std::to_string(i) + " {}\n");
+    // Without the main loop the thread stops after 64 results: the file is queued and
+    // deleted while it waits.
+    const int before = 70;
+    for (int i = 0; i < before; ++i) h.buffer("/life/before" + std::to_string(i) + ".vala", "class Before" + std::to_string(i) + " {}\n");
     const std::string started = "completionengine:278: engine shared: parsing source: /life/before";
-    for (int i = 0; i < 5000 && count_prefix(capture.traces(), started) < 16; ++i) g_usleep(1000);
-    ASSERT_EQ(count_prefix(capture.traces(), started), 16);
+    for (int i = 0; i < 5000 && count_prefix(capture.traces(), started) < 64; ++i) g_usleep(1000);
+    ASSERT_EQ(count_prefix(capture.traces(), started), 64);
     h.file(doomed);
     g_remove(doomed.c_str());
     h.buffer("/life/after.vala", "class After {}\n");
     ASSERT_TRUE(r.wait_end());
     EXPECT_TRUE(contains(capture.warnings(), "parser:45: file " + doomed + " not exists"));
     EXPECT_FALSE(h.has_symbol("Doomed"));
-    EXPECT_TRUE(h.has_symbol("Before19"));
+    EXPECT_TRUE(h.has_symbol(("Before" + std::to_string(before - 1)).c_str()));
     EXPECT_TRUE(h.has_symbol("After"));
-    for (int i = 0; i < 20; ++i) sorvane_completion_engine_remove_source_filename(h.engine, ("/life/before" + std::to_string(i) + ".vala").c_str());
+    for (int i = 0; i < before; ++i) sorvane_completion_engine_remove_source_filename(h.engine, ("/life/before" + std::to_string(i) + ".vala").c_str());
     sorvane_completion_engine_remove_source_filename(h.engine, "/life/after.vala");
 }
 
