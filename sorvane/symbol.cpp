@@ -1416,6 +1416,40 @@ void sorvane::symbol_refresh_copies(SorvaneSymbol *generic) noexcept {
     refresh.step(budget);
 }
 
+namespace {
+
+// The bound data types of `self` written with no name: such a type reads as the
+// symbol's own type (a `var` whose initializer the model cannot follow), and is unbound
+// with it.
+void unbind_stand_ins(SorvaneSymbol *self, std::vector<SorvaneSymbol *> *released) noexcept {
+    auto unnamed = [](SorvaneDataType *type, SorvaneSymbol *bound) {
+        const char *written = data_type_written_name(type);
+        return bound && written && written[0] == '\0';
+    };
+    SorvaneSymbolPrivate *p = self->priv;
+    for (DataTypeList *list : {&p->parameters, &p->local_variables})
+        for (SorvaneDataType *type : *list) unbind_matching(type, unnamed, released);
+}
+
+// Drops the links of `self` to the symbols its unbinding released, where nothing of it
+// is bound to them any more (a copy left without referrers goes).
+void drop_released(SorvaneSymbol *self, std::vector<SorvaneSymbol *> &released) noexcept {
+    std::sort(released.begin(), released.end());
+    released.erase(std::unique(released.begin(), released.end()), released.end());
+    // Held for the loop: releasing one copy may release another (its base copy).
+    std::vector<Ref<SorvaneSymbol>> holds;
+    for (SorvaneSymbol *old : released)
+        if (!old->priv->finalizing) holds.push_back(Ref<SorvaneSymbol>::retain(old));
+    for (SorvaneSymbol *old : released) {
+        if (old->priv->finalizing || bound_to(self, old) || !identity_contains(self->resolve_targets, old))
+            continue;
+        sorvane_symbol_remove_resolved_target(old, self);
+        release_unused_copy(old);
+    }
+}
+
+} // namespace
+
 bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, false);
     SORVANE_RETURN_VAL_IF_FAIL(name != NULL, false);
@@ -1431,23 +1465,49 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept 
         return bound && g_strcmp0(bound->priv->name, name) == 0;
     };
     std::vector<SorvaneSymbol *> released;
+    SorvaneDataType *own = sorvane_symbol_get_symbol_type(self);
+    const bool own_was_bound = own && sorvane_data_type_get_symbol(own);
     bool hit = unbind_matching(p->return_type, written_with, &released);
     for (DataTypeList *list : {&p->parameters, &p->local_variables, &p->base_types})
         for (SorvaneDataType *type : *list)
             hit = unbind_matching(type, written_with, &released) || hit;
-    std::sort(released.begin(), released.end());
-    released.erase(std::unique(released.begin(), released.end()), released.end());
-    // Held for the loop: releasing one copy may release another (its base copy).
-    std::vector<Ref<SorvaneSymbol>> holds;
-    for (SorvaneSymbol *old : released)
-        if (!old->priv->finalizing) holds.push_back(Ref<SorvaneSymbol>::retain(old));
-    for (SorvaneSymbol *old : released) {
-        if (old->priv->finalizing || bound_to(self, old) || !identity_contains(self->resolve_targets, old))
-            continue;
-        sorvane_symbol_remove_resolved_target(old, self);
-        release_unused_copy(old);
-    }
+    if (own_was_bound && !sorvane_data_type_get_symbol(own)) unbind_stand_ins(self, &released);
+    drop_released(self, released);
     return hit;
+}
+
+std::vector<SorvaneSymbol *> sorvane::symbol_unbind_paths_through(
+    SorvaneSymbol *member, const std::function<void(SorvaneSymbol *)> &before) noexcept {
+    std::vector<SorvaneSymbol *> holders;
+    std::unordered_set<SorvaneSymbol *> seen{member};
+    std::vector<SorvaneSymbol *> work{member};
+    while (!work.empty()) {
+        SorvaneSymbol *through = work.back();
+        work.pop_back();
+        const char *name = through->priv->name;
+        if (!name || !through->resolved_targets || through->priv->finalizing) continue;
+        for (const Ref<SorvaneSymbol> &ref : held_referrers(through)) {
+            SorvaneSymbol *r = ref.get();
+            // A copy's members take their original's bindings.
+            if (r->priv->finalizing || copy_enclosing(r) || !seen.insert(r).second) continue;
+            SorvaneSymbolPrivate *rp = r->priv;
+            SorvaneDataType *own = sorvane_symbol_get_symbol_type(r);
+            const bool own_was_bound = own && sorvane_data_type_get_symbol(own);
+            before(r);
+            std::vector<SorvaneSymbol *> released;
+            bool hit = unbind_through(rp->return_type, name, &released);
+            for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
+                for (SorvaneDataType *type : *list) hit = unbind_through(type, name, &released) || hit;
+            if (!hit) continue;
+            if (own_was_bound && !sorvane_data_type_get_symbol(own)) {
+                unbind_stand_ins(r, &released);
+                work.push_back(r);
+            }
+            drop_released(r, released);
+            holders.push_back(r);
+        }
+    }
+    return holders;
 }
 
 // ---- teardown -----------------------------------------------------------------------------

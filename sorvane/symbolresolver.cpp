@@ -20,6 +20,7 @@
 #include <queue>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -1061,6 +1062,8 @@ bool sorvane::ResolverRun::State::challenge(SliceBudget &budget) {
                                 copied_above(referrer.get());
             std::vector<Ref<SorvaneSymbol>> before;
             if (copied) before = bindings_of(referrer.get());
+            SorvaneDataType *own = sorvane_symbol_get_symbol_type(referrer.get());
+            const bool own_was_bound = own && sorvane_data_type_get_symbol(own);
             bool unbound = sorvane_symbol_unbind_name(referrer.get(), name.c_str());
             if (unbound || waits_for_binding(referrer.get()))
                 code_dom_requeue_symbol(codedom.get(), referrer.get());
@@ -1068,6 +1071,21 @@ bool sorvane::ResolverRun::State::challenge(SliceBudget &budget) {
             // hold what it was bound to before: they are made again once its visit shows
             // that (most challenges find the same symbol again).
             if (unbound && copied) challenged_copies.push_back({referrer, std::move(before)});
+            // What went through the member to its type reads that type again.
+            if (own_was_bound && !sorvane_data_type_get_symbol(own)) {
+                std::unordered_map<SorvaneSymbol *, std::vector<Ref<SorvaneSymbol>>> held;
+                auto note = [&held](SorvaneSymbol *holder) {
+                    if (!sorvane_symbol_get_generic_parent(holder) && copied_above(holder))
+                        held.emplace(holder, bindings_of(holder));
+                };
+                for (SorvaneSymbol *holder : symbol_unbind_paths_through(referrer.get(), note)) {
+                    if (!sorvane_symbol_get_has_source_references(holder)) continue;
+                    code_dom_requeue_symbol(codedom.get(), holder);
+                    auto it = held.find(holder);
+                    if (it != held.end())
+                        challenged_copies.push_back({Ref<SorvaneSymbol>::retain(holder), std::move(it->second)});
+                }
+            }
         }
         if (budget.spent() && challenged_done < challenged.size()) return false;
     }

@@ -450,6 +450,46 @@ public class Vala.Parameter : Node { }
 //- global.vala
 public class Node { public int size; }
 )")},
+    // A type name first bound through a GLib function (to what it returns) yields to a
+    // root namespace of that name: a local whose initializer tells nothing takes the
+    // method's own type, and follows it.
+    {"LocalTakingItsMethodsTypeWhenThatTypeIsChallenged", R"(//- glib.vapi
+namespace GLib {
+    public static void free (void* mem);
+}
+//- writer.vala
+namespace Vala {
+    public class Writer {
+        public free open (bool version) {
+            var opening = version ? 1 : 2;
+            return opening;
+        }
+    }
+}
+//- free.vala
+namespace free { public class Reference { } }
+)"},
+    // A local bound through a property to the type it holds, when that type is
+    // challenged by a root namespace of its name.
+    {"LocalThroughAPropertyWhoseTypeIsChallenged", R"(//- cast.vala
+namespace Vala {
+    public class Expression { }
+    public class CastExpression {
+        public Expression inner { get; set; }
+        public inner type_reference { get; set; }
+    }
+}
+//- user.vala
+namespace Vala {
+    public class Module {
+        public void visit (CastExpression expr) {
+            var target_type = expr.type_reference;
+        }
+    }
+}
+//- return.vala
+public class inner.ReturnStatement { }
+)"},
 };
 
 class MergeOrder : public testing::TestWithParam<Case> {};

@@ -104,6 +104,12 @@ inline bool data_type_restore_written_name(SorvaneDataType *type) noexcept {
     return true;
 }
 
+// The type name as written, before the resolver replaced it (if it did).
+inline const char *data_type_written_name(SorvaneDataType *type) noexcept {
+    SorvaneDataTypePrivate *p = type->priv;
+    return p->rare_ && p->rare_->written_type_name ? p->rare_->written_type_name : p->type_name;
+}
+
 struct DataTypeFrameDesc {
     using Instance = SorvaneDataType;
     using Class = SorvaneDataTypeClass;

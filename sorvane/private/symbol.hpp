@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -244,6 +245,13 @@ ValaList *symbol_referrers(SorvaneSymbol *target) noexcept;
 // `target` lost its table entry to a namesake: what was bound to it, or through it, is
 // unbound and goes back on the unresolved list, to find what the name holds now.
 void symbol_release_referrers(SorvaneSymbol *target) noexcept;
+// Unbinds the data types of `member`'s referrers whose path runs through it (`e.inner`
+// bound to the type the member `inner` holds), after the member's own type was unbound:
+// they read that type, and must take what it binds to next. Returns those referrers (to
+// be visited again), and theirs in turn when one was itself such a member. `before` is
+// called with each such referrer just before it is unbound.
+std::vector<SorvaneSymbol *> symbol_unbind_paths_through(
+    SorvaneSymbol *member, const std::function<void(SorvaneSymbol *)> &before) noexcept;
 } // namespace sorvane
 
 // Internal operations of the symbol, shared by its modules.
@@ -261,6 +269,8 @@ void sorvane_symbol_set_symbol_type(SorvaneSymbol *self, SorvaneDataType *value)
 // that are bound to a symbol of that name (and
 // the containers of such type arguments), so that the next resolver run binds them
 // afresh; drops the links nothing is bound through any more. True when one was unbound.
+// The symbol's own type going unbound takes along the data types that stand for it (a
+// local whose initializer tells nothing reads as its method's type).
 bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept;
 // Gives the members of a specialized copy (recursively) the bindings of the original's
 // members where the copy's data types are still unbound copies of them: the resolver
