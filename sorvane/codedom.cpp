@@ -31,6 +31,7 @@
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/datatype.hpp"
 #include "private/symbol.hpp"
@@ -128,6 +129,13 @@ private:
 
 } // namespace
 
+// A copy named for code_dom_readopt_copy, watched weakly.
+struct sorvane::ReadoptTake::Named {
+    GWeakRef ref;
+    Named() noexcept { g_weak_ref_init(&ref, nullptr); }
+    ~Named() { g_weak_ref_clear(&ref); }
+};
+
 struct _SorvaneCodeDomPrivate {
     SorvaneSymbol *root = nullptr;     // owned
     ValaList *source_files = nullptr;  // owns its files
@@ -177,12 +185,7 @@ struct _SorvaneCodeDomPrivate {
     std::uint64_t next_listing = 1;
     ValaList *listed_list = nullptr;
     int listed_size = 0;
-    struct Watch {
-        GWeakRef ref;
-        Watch() noexcept { g_weak_ref_init(&ref, nullptr); }
-        ~Watch() { g_weak_ref_clear(&ref); }
-    };
-    std::vector<std::unique_ptr<Watch>> readopt; // see code_dom_readopt_copy
+    std::vector<std::unique_ptr<ReadoptTake::Named>> readopt; // see code_dom_readopt_copy
     std::vector<std::unordered_set<SorvaneSymbol *> *> departures; // see code_dom_watch_departures
 };
 
@@ -593,20 +596,28 @@ void code_dom_readopt_copy(SorvaneCodeDom *self, SorvaneSymbol *copy) noexcept {
     // The same copy may be named once per member that lost a binding; the list is made
     // unique when it is taken.
     auto &pending = self->priv->readopt;
-    auto watch = std::make_unique<SorvaneCodeDomPrivate::Watch>();
+    auto watch = std::make_unique<ReadoptTake::Named>();
     g_weak_ref_set(&watch->ref, copy);
     pending.push_back(std::move(watch));
 }
 
-std::vector<Ref<SorvaneSymbol>> code_dom_take_readopt(SorvaneCodeDom *self) noexcept {
-    std::vector<Ref<SorvaneSymbol>> alive;
-    std::unordered_set<SorvaneSymbol *> seen;
-    for (const auto &watch : std::exchange(self->priv->readopt, {}))
+ReadoptTake::ReadoptTake(SorvaneCodeDom *self) noexcept
+    : named_(std::exchange(self->priv->readopt, {})) {}
+
+ReadoptTake::~ReadoptTake() = default;
+
+bool ReadoptTake::step(SliceBudget &budget, std::vector<Ref<SorvaneSymbol>> &alive) noexcept {
+    while (next_ < named_.size()) {
+        std::unique_ptr<Named> watch = std::move(named_[next_++]);
         if (auto *copy = static_cast<SorvaneSymbol *>(g_weak_ref_get(&watch->ref))) {
-            if (seen.insert(copy).second) alive.push_back(adopt(copy));
+            if (seen_.insert(copy).second) alive.push_back(adopt(copy));
             else g_object_unref(copy);
         }
-    return alive;
+        if (budget.spent() && next_ < named_.size()) return false;
+    }
+    named_.clear();
+    seen_.clear();
+    return true;
 }
 
 std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept {

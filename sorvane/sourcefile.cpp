@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,14 @@ struct _SorvaneSourceFilePrivate {
     // symbol at a time, and must never turn into holes (or be held by a removal scope
     // past the file's end).
     bool finalizing = false;
+    // The symbol the teardown is taking down, held while its referrers let go of it in
+    // slices (see source_file_teardown_step).
+    struct Going {
+        explicit Going(Ref<SorvaneSymbol> s) noexcept : symbol(std::move(s)), release(symbol.get(), true) {}
+        Ref<SorvaneSymbol> symbol;
+        ReferrerRelease release;
+    };
+    std::unique_ptr<Going> going;
 };
 
 namespace {
@@ -360,6 +369,7 @@ void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
     if (!p->finalizing)
         sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
     p->finalizing = true;
+    p->going = nullptr;
     while (list_size(p->symbols)) remove_first_symbol(self);
     sorvane_utils_trace("sourcefile:76: SourceFile destroyed: %s", p->filename.get());
     while (!p->watched.empty()) unwatch(self, p->watched.back());
@@ -382,9 +392,27 @@ void sorvane::source_file_begin_teardown(SorvaneSourceFile *self) noexcept {
 bool sorvane::source_file_teardown_step(SorvaneSourceFile *self, SliceBudget &budget) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     source_file_begin_teardown(self);
-    while (list_size(p->symbols)) {
-        remove_first_symbol(self);
-        if (budget.spent()) return list_size(p->symbols) == 0;
+    while (p->going || list_size(p->symbols)) {
+        // A symbol that many data types name (a fundamental type of a binding file) lets
+        // go of them a budget at a time, then goes as it would have once out of the list.
+        if (p->going) {
+            if (!p->going->release.step(budget)) return false;
+            p->going = nullptr;
+        } else {
+            SorvaneSymbol *first = list_at<SorvaneSymbol>(p->symbols, 0);
+            if (symbol_releases_referrers_ahead(first)) {
+                Ref<SorvaneSymbol> hold = retain(first);
+                remove_first_symbol(self);
+                // Held by nobody else, it would go now.
+                if (g_atomic_int_get(&G_OBJECT(hold.get())->ref_count) == 1) {
+                    p->going = std::make_unique<SorvaneSourceFilePrivate::Going>(std::move(hold));
+                    continue;
+                }
+            } else {
+                remove_first_symbol(self);
+            }
+        }
+        if (budget.spent()) return !p->going && list_size(p->symbols) == 0;
     }
     return true;
 }

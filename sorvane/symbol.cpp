@@ -1337,11 +1337,11 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
 
 } // namespace
 
-void sorvane::symbol_release_copy_cycles() noexcept {
+std::vector<Ref<SorvaneSymbol>> sorvane::symbol_release_copy_cycles() noexcept {
     std::vector<Ref<SorvaneSymbol>> candidates;
     for (SorvaneSymbol *c : cycle_candidates()) candidates.push_back(Ref<SorvaneSymbol>::retain(c));
     cycle_candidates().clear();
-    if (candidates.empty()) return;
+    if (candidates.empty()) return candidates;
     std::unordered_set<SorvaneSymbol *> group;
     std::vector<SorvaneSymbol *> work;
     for (auto &c : candidates)
@@ -1361,6 +1361,9 @@ void sorvane::symbol_release_copy_cycles() noexcept {
     std::vector<Ref<SorvaneSymbol>> holds;
     for (SorvaneSymbol *c : group) holds.push_back(Ref<SorvaneSymbol>::retain(c));
     release_cycles(group);
+    holds.insert(holds.end(), std::make_move_iterator(candidates.begin()),
+                 std::make_move_iterator(candidates.end()));
+    return holds;
 }
 
 void sorvane::symbol_release_referrers(SorvaneSymbol *target) noexcept {
@@ -1510,6 +1513,96 @@ std::vector<SorvaneSymbol *> sorvane::symbol_unbind_paths_through(
     return holders;
 }
 
+// ---- a symbol's referrers, as it goes -------------------------------------------------------
+
+bool sorvane::symbol_releases_referrers_ahead(SorvaneSymbol *symbol) noexcept {
+    SorvaneSymbolPrivate *p = symbol->priv;
+    return symbol->resolved_targets && !p->finalizing && !p->specialized_symbols() &&
+           !p->generic_type_arguments() && !p->is_generic_type_argument && !copy_enclosing(symbol);
+}
+
+sorvane::ReferrerRelease::ReferrerRelease(SorvaneSymbol *target, bool ahead) noexcept
+    : target_(target), ahead_(ahead), referrers_(symbol_referrers(target)) {
+    if (referrers_) vala_iterable_ref(referrers_);
+}
+
+sorvane::ReferrerRelease::~ReferrerRelease() {
+    SliceBudget budget = SliceBudget::unlimited();
+    step(budget);
+}
+
+// Unbinds the data types of `r` bound to the target (or through it, by its name), and
+// puts `r` back where the next run binds it again.
+void sorvane::ReferrerRelease::release(SorvaneSymbol *r) noexcept {
+    SorvaneSymbol *self = target_;
+    SorvaneSymbolPrivate *p = self->priv;
+    std::vector<SorvaneSymbol *> &released = released_;
+    released.clear();
+    SorvaneSymbolPrivate *rp = r->priv;
+    bool unbound = unbind_from(rp->return_type, self, &released);
+    for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
+        for (SorvaneDataType *type : *list)
+            unbound = unbind_from(type, self, &released) || unbound;
+    unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
+    // A path through this member (`expr.type_reference` bound to the type the member
+    // holds) is bound to that type, not to the member: it is unbound by the member's name
+    // in it.
+    if (!unbound && p->name && !is_self_or_ancestor(r, self)) {
+        unbound = unbind_through(rp->return_type, p->name, &released);
+        for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
+            for (SorvaneDataType *type : *list)
+                unbound = unbind_through(type, p->name, &released) || unbound;
+    }
+    remove_link(r->resolve_targets, self);
+    if (!unbound || rp->finalizing || is_self_or_ancestor(r, self)) return;
+    if (SorvaneCodeDom *codedom = code_dom_of(r)) {
+        // A member of a specialized copy is never visited (its data types are the unbound
+        // copies of its original's): it takes its original's new binding.
+        SorvaneSymbol *copy = copy_enclosing(r);
+        if (!copy || copy == r)
+            code_dom_requeue_symbol(codedom, r);
+        else if (!copy->priv->finalizing)
+            code_dom_readopt_copy(codedom, copy);
+    }
+    for (SorvaneSymbol *old : released)
+        if (old != self && !rp->finalizing && !old->priv->finalizing)
+            links_.emplace_back(static_cast<SorvaneSymbol *>(g_object_ref(r)),
+                                static_cast<SorvaneSymbol *>(g_object_ref(old)));
+}
+
+bool sorvane::ReferrerRelease::step(SliceBudget &budget) noexcept {
+    if (referrers_) {
+        while (walked_ < std::size_t(list_size(referrers_))) {
+            // A hole: a link dropped meanwhile in a bulk removal.
+            if (auto *r = list_at<SorvaneSymbol>(referrers_, int(walked_++))) release(r);
+            if (budget.spent() && walked_ < std::size_t(list_size(referrers_))) return false;
+        }
+        vala_iterable_unref(std::exchange(referrers_, nullptr));
+    }
+    // Containers unbound for their type arguments drop their links once the walk is
+    // done: a specialized copy that loses its last referrer that way goes, and its
+    // teardown must not run while the referrer list is being walked.
+    while (checked_ < links_.size()) {
+        auto [r, old] = links_[checked_++];
+        if (!r->priv->finalizing && !old->priv->finalizing && !bound_to(r, old) &&
+            identity_contains(r->resolve_targets, old)) {
+            sorvane_symbol_remove_resolved_target(old, r);
+            release_unused_copy(old);
+        }
+        if (budget.spent() && checked_ < links_.size()) return false;
+    }
+    while (dropped_ < links_.size()) {
+        auto [r, old] = links_[dropped_++];
+        g_object_unref(old);
+        g_object_unref(r);
+        if (budget.spent() && dropped_ < links_.size()) return false;
+    }
+    links_.clear();
+    // Every referrer has let go of the target: its teardown has nothing left to walk.
+    if (ahead_) list_clear(target_->resolved_targets);
+    return true;
+}
+
 // ---- teardown -----------------------------------------------------------------------------
 
 void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
@@ -1547,60 +1640,11 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     // 2. Referrers: unbind their data types from this symbol. A referrer that stays in
     //    the model goes back on the unresolved list, so that the next resolver run binds
     //    it to whatever now carries the name (the new version of a re-merged file); one
-    //    that dies with this symbol (a member of it) does not.
-    //    Containers unbound for their type arguments drop their links afterwards: a
-    //    specialized copy that loses its last referrer that way goes, and its teardown
-    //    must not run while the referrer list is being walked.
-    std::vector<std::pair<SorvaneSymbol *, SorvaneSymbol *>> released_links;
-    if (ValaList *referrers = symbol_referrers(self)) {
-        vala_iterable_ref(referrers);
-        std::vector<SorvaneSymbol *> released;
-        for (SorvaneSymbol *r : view<SorvaneSymbol>(referrers)) {
-            if (!r) continue;  // a link dropped meanwhile in a bulk removal
-            released.clear();
-            SorvaneSymbolPrivate *rp = r->priv;
-            bool unbound = unbind_from(rp->return_type, self, &released);
-            for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
-                for (SorvaneDataType *type : *list)
-                    unbound = unbind_from(type, self, &released) || unbound;
-            unbound = unbind_from(rp->symbol_type(), self, &released) || unbound;
-            // A path through this member (`expr.type_reference` bound to the type the
-            // member holds) is bound to that type, not to the member: it is unbound by
-            // the member's name in it.
-            if (!unbound && p->name && !is_self_or_ancestor(r, self)) {
-                unbound = unbind_through(rp->return_type, p->name, &released);
-                for (DataTypeList *list : {&rp->parameters, &rp->local_variables, &rp->base_types})
-                    for (SorvaneDataType *type : *list)
-                        unbound = unbind_through(type, p->name, &released) || unbound;
-            }
-            remove_link(r->resolve_targets, self);
-            if (!unbound || rp->finalizing || is_self_or_ancestor(r, self)) continue;
-            if (SorvaneCodeDom *codedom = code_dom_of(r)) {
-                // A member of a specialized copy is never visited (its data types are the
-                // unbound copies of its original's): it takes its original's new binding.
-                SorvaneSymbol *copy = copy_enclosing(r);
-                if (!copy || copy == r)
-                    code_dom_requeue_symbol(codedom, r);
-                else if (!copy->priv->finalizing)
-                    code_dom_readopt_copy(codedom, copy);
-            }
-            for (SorvaneSymbol *old : released)
-                if (old != self && !rp->finalizing && !old->priv->finalizing)
-                    released_links.emplace_back(static_cast<SorvaneSymbol *>(g_object_ref(r)),
-                                                static_cast<SorvaneSymbol *>(g_object_ref(old)));
-        }
-        vala_iterable_unref(referrers);
-    }
-    for (auto &[r, old] : released_links) {
-        if (!r->priv->finalizing && !old->priv->finalizing && !bound_to(r, old) &&
-            identity_contains(r->resolve_targets, old)) {
-            sorvane_symbol_remove_resolved_target(old, r);
-            release_unused_copy(old);
-        }
-    }
-    for (auto &[r, old] : released_links) {
-        g_object_unref(old);
-        g_object_unref(r);
+    //    that dies with this symbol (a member of it) does not. A file's teardown may
+    //    have done this already, in slices (see source_file_teardown_step).
+    {
+        SliceBudget budget = SliceBudget::unlimited();
+        ReferrerRelease(self).step(budget);
     }
 
     // 3. Targets: leave the referrer lists of the symbols this one is bound to; a

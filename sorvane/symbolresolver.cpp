@@ -171,8 +171,12 @@ public:
         if (!readopt_taken_) {
             made_.clear();
             next_made_ = 0;
-            readopt_ = code_dom_take_readopt(codedom);
+            taking_.emplace(codedom);
             readopt_taken_ = true;
+        }
+        if (taking_) {
+            if (!taking_->step(budget, readopt_)) return false;
+            taking_.reset();
         }
         while (next_readopt_ < readopt_.size()) {
             SorvaneSymbol *copy = readopt_[next_readopt_++].get();
@@ -192,6 +196,7 @@ private:
     std::vector<std::pair<Ref<SorvaneSymbol>, Ref<SorvaneSymbol>>> made_;
     std::size_t next_made_ = 0;
     bool readopt_taken_ = false;
+    std::optional<ReadoptTake> taking_;
     std::vector<Ref<SorvaneSymbol>> readopt_;
     std::size_t next_readopt_ = 0;
 };
@@ -277,6 +282,33 @@ private:
     std::vector<Ref<SorvaneSymbol>> holds_;  // so that no address is reused
 };
 
+// The copies that only cycles of copies still held, released once per pass: the holds
+// that keep them until the stage ends are let go of in order, a budget at a time, since
+// each that was the last takes a whole copy down with it.
+class CycleRelease {
+public:
+    bool pending() const { return next_ < holds_.size(); }
+    bool step(SliceBudget &budget) {
+        if (!taken_) {
+            holds_ = symbol_release_copy_cycles();
+            taken_ = true;
+        }
+        while (next_ < holds_.size()) {
+            holds_[next_++] = nullptr;
+            if (budget.spent() && next_ < holds_.size()) return false;
+        }
+        holds_.clear();
+        next_ = 0;
+        return true;
+    }
+    void end_pass() { taken_ = false; }
+
+private:
+    bool taken_ = false;
+    std::vector<Ref<SorvaneSymbol>> holds_;
+    std::size_t next_ = 0;
+};
+
 class Run {
 public:
     Run(SorvaneCodeDom *codedom, LeftoverMemo &memo) noexcept
@@ -285,7 +317,8 @@ public:
     bool visit_symbol(SorvaneSymbol *symbol);
     // Ends a pass of the run: the members of the copies made in it take their
     // originals' bindings, then those of the copies that lost a binding since; then the
-    // copies of challenged and stale generic symbols are made again. True once done;
+    // copies of challenged and stale generic symbols are made again, and the copies that
+    // only cycles of copies hold are released. True once done;
     // `*read` then tells whether a leftover had read one of those data types unbound (a
     // sleeping one, or one of `read_in_pass` that this pass visited): its visit would
     // turn out otherwise now. Each slice tells the memo what it bound before it returns,
@@ -304,12 +337,13 @@ public:
         // One bulk removal for the slice's refreshes, closed before it returns: each would
         // otherwise index the same long binding-file list again.
         std::optional<BulkRemovalScope> removals;
-        if (challenged_.pending() || stale_.pending()) removals.emplace();
+        if (challenged_.pending() || stale_.pending() || cycles_.pending()) removals.emplace();
         if (!challenged_.step(budget, stale_.pending(), &read_)) return false;
         if (!stale_.step(budget, &read_)) return false;
-        symbol_release_copy_cycles();
+        if (!cycles_.step(budget)) return false;
         adopt_.end_pass();
         stale_.end_pass();
+        cycles_.end_pass();
         *read = std::exchange(read_, false);
         return true;
     }
@@ -427,6 +461,7 @@ private:
     std::vector<Ref<SorvaneSymbol>> stale_copies_;
     StaleRefresh stale_;
     ChallengedRefresh challenged_;
+    CycleRelease cycles_;
     bool read_ = false;
 };
 

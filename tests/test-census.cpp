@@ -361,6 +361,37 @@ TEST(Census, SlicesKeepTheModelOfRealBindingsMergedAgain) {
     expect_same_outcome_sliced(steps, 7, 1000);
 }
 
+// A generic whose member names it with an inner type parameter binds that member to a
+// copy of itself, so its copies refer to each other. Each re-merge of its base's file
+// makes them again and releases the old ones as a cycle at the end of the run.
+TEST(Census, SlicesKeepTheModelOfCopiesReleasedAsACycle) {
+    const char *base = R"(namespace Decl {
+    public class Base<G> {
+        public G first () { return null; }
+    }
+}
+)";
+    const char *box = R"(namespace Decl {
+    public class Box<G> : Base<G> {
+        public class Cursor<G> {
+            public Box<G> box;
+            public Box<G> owner () { return null; }
+        }
+    }
+    public class Item {}
+    public class User {
+        public Box<Item> boxed;
+        public Box<string> named;
+    }
+}
+)";
+    expect_same_outcome_sliced({{"base.vala", base, ""},
+                                {"box.vala", box, ""},
+                                {"base.vala", base, ""},
+                                {"base.vala", base, ""}},
+                               1, 50);
+}
+
 // Edits keep the memo of the leftovers elsewhere: only those that read what the edited
 // file took away are visited again. Here a dotted path finds a nearer namesake first and
 // fails inside it, and another leftover waits beside a binding of the file; when the file

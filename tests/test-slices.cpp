@@ -249,6 +249,45 @@ TEST(Slices, FileRemovedBetweenSlices) {
     EXPECT_EQ(other_criticals(capture), Strings{});
 }
 
+// A type that many data types name lets go of them a few at a time before it goes with
+// the old version of its file. In the middle of that the editor removes the file of
+// those referrers, or drops the engine: a referrer that went is not read again.
+TEST(Slices, ReferrersLetGoOfATypeInSlices) {
+    std::string users;
+    for (int i = 0; i < 40; ++i) users += "class User" + std::to_string(i) + " { Shared f; }\n";
+    for (bool drop_engine : {false, true}) {
+        LogCapture capture;
+        auto *e = new Engine("named");
+        Stages stages{capture, "named"};
+        TinySlices tiny(1);
+        e->buffer("/slices/shared.vala", "class Shared { }\n");
+        e->buffer("/slices/users.vala", users);
+        ASSERT_TRUE(step_until([&] { return e->ended; }));
+        ASSERT_EQ(e->field_binding("User3"), "Shared");
+        e->buffer("/slices/shared.vala", "class Shared { }\n");
+        int slices = 0;
+        ASSERT_TRUE(step_until([&] { return stages.tearing_down() && ++slices > 10; }));
+        if (drop_engine) {
+            gpointer alive = e->engine;
+            g_object_add_weak_pointer(G_OBJECT(e->engine), &alive);
+            delete e;
+            ASSERT_TRUE(run_until([&] { return alive == nullptr; }));
+        } else {
+            sorvane_completion_engine_remove_source_filename(e->engine, "/slices/users.vala");
+            e->query("/slices/shared.vala");
+            ASSERT_TRUE(step_until([&] { return e->ended; }, [&] { e->query("/slices/shared.vala"); }));
+            EXPECT_FALSE(e->has_symbol("User3"));
+            EXPECT_TRUE(e->has_symbol("Shared"));
+            // Merged again, the referrers bind to the new version.
+            e->buffer("/slices/users.vala", users);
+            ASSERT_TRUE(step_until([&] { return e->ended; }));
+            EXPECT_EQ(e->field_binding("User3"), "Shared");
+            delete e;
+        }
+        EXPECT_EQ(other_criticals(capture), Strings{}) << drop_engine;
+    }
+}
+
 // The editor drops its engine in the middle of a run's slices, or of a teardown's: the
 // pipeline finishes the step it is in, the engine goes, and nothing runs for it after.
 TEST(Slices, EngineDroppedBetweenSlices) {

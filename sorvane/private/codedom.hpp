@@ -5,6 +5,7 @@
 
 #include "sorvane.h"
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "ref.hpp"
 
 namespace sorvane {
+
+class SliceBudget;
 
 // Enters `symbol` under `key` (replacing the entry of that key) and appends it to the
 // unresolved list. The key string passes to the table.
@@ -34,8 +37,25 @@ void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
 // originals' bindings again at the end of the next resolver run (they are never visited
 // themselves). Watched weakly: a copy that goes before then is simply not there.
 void code_dom_readopt_copy(SorvaneCodeDom *self, SorvaneSymbol *copy) noexcept;
-// The copies still alive, each with a new reference.
-std::vector<Ref<SorvaneSymbol>> code_dom_take_readopt(SorvaneCodeDom *self) noexcept;
+// The copies still alive, each once and with a new reference, in the order they were
+// named. A teardown may name one copy per member that lost a binding, by the hundred
+// thousand: they are taken a budget at a time.
+class ReadoptTake {
+public:
+    explicit ReadoptTake(SorvaneCodeDom *self) noexcept;  // takes what is named so far
+    ~ReadoptTake();
+    ReadoptTake(const ReadoptTake &) = delete;
+    ReadoptTake &operator=(const ReadoptTake &) = delete;
+    // True once every name is taken into `alive`.
+    bool step(SliceBudget &budget, std::vector<Ref<SorvaneSymbol>> &alive) noexcept;
+
+    struct Named;
+
+private:
+    std::vector<std::unique_ptr<Named>> named_;
+    std::size_t next_ = 0;
+    std::unordered_set<SorvaneSymbol *> seen_;
+};
 // Takes `symbol` off those books (it leaves the table, or dies).
 void code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // The referrers, each with the short name, whose late binding a symbol registered since

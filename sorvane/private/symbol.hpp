@@ -204,8 +204,10 @@ inline bool symbol_is_static(const SorvaneSymbol *self) noexcept {
 // the old copies, left without referrers, go.
 void symbol_refresh_copies(SorvaneSymbol *generic) noexcept;
 // Releases the copies that only cycles of copies still hold: the links among them are
-// cut, and each goes as a copy without referrers does.
-void symbol_release_copy_cycles() noexcept;
+// cut, and each goes as a copy without referrers does. Returns the holds that keep them
+// until then, in the order they are to be dropped: a large copy takes a while to go, and
+// the caller lets them go a budget at a time.
+std::vector<Ref<SorvaneSymbol>> symbol_release_copy_cycles() noexcept;
 
 class SliceBudget;
 
@@ -223,6 +225,38 @@ private:
     std::size_t released_ = 0;
     std::unordered_set<SorvaneSymbol *> seen_;
 };
+
+// Unbinds the referrers of `target` from it, as its teardown does first, a budget at a
+// time: a fundamental type of a binding file has tens of thousands. The target must stay
+// alive until the release is done. `ahead` releases them ahead of the target's teardown,
+// which then finds none left.
+class ReferrerRelease {
+public:
+    explicit ReferrerRelease(SorvaneSymbol *target, bool ahead = false) noexcept;
+    ~ReferrerRelease();  // does what is left in one go
+    ReferrerRelease(const ReferrerRelease &) = delete;
+    ReferrerRelease &operator=(const ReferrerRelease &) = delete;
+    // True once done.
+    bool step(SliceBudget &budget) noexcept;
+
+private:
+    void release(SorvaneSymbol *referrer) noexcept;
+
+    SorvaneSymbol *target_;
+    bool ahead_;
+    ValaList *referrers_;  // held for the walk
+    std::size_t walked_ = 0;
+    std::vector<SorvaneSymbol *> released_;
+    // Links of referrers to copies they no longer hold, each end with a reference.
+    std::vector<std::pair<SorvaneSymbol *, SorvaneSymbol *>> links_;
+    std::size_t checked_ = 0;
+    std::size_t dropped_ = 0;
+};
+
+// True for a symbol whose referrers may leave ahead of its teardown, with the same
+// outcome: one with referrers that is neither generic nor in a specialized copy (a
+// generic symbol's teardown keeps its copies on its list while they go).
+bool symbol_releases_referrers_ahead(SorvaneSymbol *symbol) noexcept;
 
 // A slot of a source file's symbol list took or let go of the symbol.
 inline void note_file_listing(SorvaneSymbol *symbol) noexcept {
