@@ -668,17 +668,22 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
         note_member(entry);
         candidate = step(entry);
     } else {
-        gchar **parts = g_strsplit(type_name, ".", -1);
+        // The parts are cut in a copy of the name (the visits below may rename the
+        // type), in place: most names are one short part, which the copy holds inline.
+        std::string parts(type_name);
+        const char *end = parts.data() + parts.size();
+        std::replace(parts.begin(), parts.end(), '.', '\0');
         SorvaneSymbol *current = symbol;
-        for (gchar **part = parts; *part; part++) {
-            SorvaneSymbol *own = part != parts ? specialized_member(current, *part) : nullptr;
-            current = own ? own : resolve_type_name_part(current, *part);
+        for (const char *part = parts.data(); !parts.empty() && part <= end;) {
+            const char *next = part + std::strlen(part) + 1;
+            SorvaneSymbol *own = part != parts.data() ? specialized_member(current, part) : nullptr;
+            current = own ? own : resolve_type_name_part(current, part);
             if (!current) break;
-            if (!part[1]) note_member(current);
+            if (next > end) note_member(current);
             current = step(current);
             if (!current) break;
+            part = next;
         }
-        g_strfreev(parts);
         if (current) {
             bool last = stepped;
             candidate = step(current);
