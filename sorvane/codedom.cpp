@@ -154,13 +154,30 @@ struct _SorvaneCodeDomPrivate {
     // name they have now, so only a rename or move can make a key stale.
     unsigned clean_epoch = 0;
     bool keys_clean = true;
-    // Late bindings (see code_dom_note_late_bindings): short name -> referrers, and
-    // referrer -> its short names. Referrers are not owned: one leaves these books when
-    // it leaves the table (its last source reference goes).
-    // In the order they were noted: a challenge puts them back on the unresolved list in
-    // that order, so that runs over the same sources visit them alike.
-    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> late_by_name;
-    std::unordered_map<SorvaneSymbol *, std::vector<std::string>> late_by_symbol;
+    // Late bindings (see code_dom_note_late_bindings). Each referrer has one entry per
+    // short name; an entry is filed under the keys whose arrival could be nearer for it
+    // (`late_by_key`), or, when that is not known, under its short name (`late_by_name`),
+    // where any symbol of the name challenges it. Referrers are not owned: one leaves
+    // these books when it leaves the table (its last source reference goes).
+    // A filing names the entry by its number; one whose entry was taken or went since
+    // is stale and skipped, and the stale ones are swept out as a book grows.
+    // Entries are numbered in the order they were noted: a challenge puts the referrers
+    // back on the unresolved list in that order, so that runs over the same sources
+    // visit them alike.
+    struct LateEntry {
+        std::string name;
+        std::uint64_t number = 0;
+        bool any = false;                // filed under the short name
+        std::vector<std::string> keys;   // filed under each of these
+    };
+    struct LateBook {
+        std::vector<std::pair<std::uint64_t, SorvaneSymbol *>> filings;
+        std::size_t swept = 0;  // filings left by the last sweep
+    };
+    std::unordered_map<std::string, LateBook> late_by_name;
+    std::unordered_map<std::string, LateBook> late_by_key;
+    std::unordered_map<SorvaneSymbol *, std::vector<LateEntry>> late_by_symbol;
+    std::uint64_t late_numbers = 0;
     std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
     LeftoverMemo leftovers;  // the resolver's, kept between its runs
     // The books of the unresolved list, kept with every change made here, so that asking
@@ -310,18 +327,8 @@ void sorvane::code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol 
     if (!symbol->priv->late_bound) return;
     symbol->priv->late_bound = false;
     SorvaneCodeDomPrivate *p = self->priv;
-    auto it = p->late_by_symbol.find(symbol);
-    if (it != p->late_by_symbol.end()) {
-        for (const std::string &name : it->second) {
-            auto named = p->late_by_name.find(name);
-            if (named == p->late_by_name.end()) continue;
-            auto &referrers = named->second;
-            referrers.erase(std::remove(referrers.begin(), referrers.end(), symbol),
-                            referrers.end());
-            if (referrers.empty()) p->late_by_name.erase(named);
-        }
-        p->late_by_symbol.erase(it);
-    }
+    // Its filings turn stale with the entries.
+    p->late_by_symbol.erase(symbol);
     auto &c = p->challenged;
     c.erase(std::remove_if(c.begin(), c.end(), [symbol](const auto &e) { return e.first == symbol; }),
             c.end());
@@ -329,22 +336,72 @@ void sorvane::code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol 
 
 namespace {
 
-// A symbol of this short name was registered: the late bindings through that name are
-// challenged. A challenged referrer stays on the books (with its other names) until the
-// challenge is taken, so that one which goes before that leaves the challenged list too.
-void challenge_late_bindings(SorvaneCodeDom *self, const char *name) noexcept {
+using LateEntry = SorvaneCodeDomPrivate::LateEntry;
+using LateBook = SorvaneCodeDomPrivate::LateBook;
+using Filing = std::pair<std::uint64_t, SorvaneSymbol *>;
+
+// The referrer's entry for `name` if it still is the one numbered `number`.
+LateEntry *late_entry(SorvaneCodeDomPrivate *p, SorvaneSymbol *referrer, const std::string &name,
+                      std::uint64_t number) noexcept {
+    auto it = p->late_by_symbol.find(referrer);
+    if (it == p->late_by_symbol.end()) return nullptr;
+    for (LateEntry &entry : it->second)
+        if (entry.number == number && entry.name == name) return &entry;
+    return nullptr;
+}
+
+void file_late(SorvaneCodeDomPrivate *p, LateBook &book, const std::string &name,
+               std::uint64_t number, SorvaneSymbol *referrer) {
+    auto &filings = book.filings;
+    if (filings.size() >= 2 * book.swept + 32) {
+        filings.erase(std::remove_if(filings.begin(), filings.end(),
+                                     [&](const Filing &f) {
+                                         return !late_entry(p, f.second, name, f.first);
+                                     }),
+                      filings.end());
+        book.swept = filings.size();
+    }
+    filings.emplace_back(number, referrer);
+}
+
+// The current filings of the book `at` (whose entries are all taken), appended to `out`.
+void take_late_book(SorvaneCodeDomPrivate *p, std::unordered_map<std::string, LateBook> &books,
+                    const std::string &at, const std::string &name, std::vector<Filing> &out) {
+    auto it = books.find(at);
+    if (it == books.end()) return;
+    for (const Filing &f : it->second.filings)
+        if (late_entry(p, f.second, name, f.first)) out.push_back(f);
+    books.erase(it);
+}
+
+// A symbol of this short name was entered under `key`: the late bindings it may beat
+// are challenged, those filed under the key and those filed under the name alone. A
+// lookup reaches an entry only by its key, so one whose lookups never probe `key`
+// would find what it has again, and keeps its entry. A challenged referrer stays on
+// the books (with its other names) until the challenge is taken, so that one which
+// goes before that leaves the challenged list too.
+void challenge_late_bindings(SorvaneCodeDom *self, const char *name, const char *key) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
-    if (!name || p->late_by_name.empty()) return;
-    auto named = p->late_by_name.find(name);
-    if (named == p->late_by_name.end()) return;
-    std::vector<SorvaneSymbol *> referrers = std::move(named->second);
-    p->late_by_name.erase(named);
-    for (SorvaneSymbol *r : referrers) {
-        p->challenged.emplace_back(r, name);
-        auto it = p->late_by_symbol.find(r);
-        if (it == p->late_by_symbol.end()) continue;
-        auto &names = it->second;
-        names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    if (!name || p->late_by_symbol.empty()) return;
+    const std::string short_name(name);
+    std::vector<Filing> taken;
+    take_late_book(p, p->late_by_name, short_name, short_name, taken);
+    if (key) {
+        // The key a lookup of this name would probe to reach the entry.
+        const char *dot = std::strrchr(key, '.');
+        std::string probed = dot ? std::string(key, size_t(dot - key)) + "." + short_name : short_name;
+        take_late_book(p, p->late_by_key, probed, short_name, taken);
+    }
+    if (taken.empty()) return;
+    std::sort(taken.begin(), taken.end());
+    taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+    for (const auto &[number, r] : taken) {
+        p->challenged.emplace_back(r, short_name);
+        auto &entries = p->late_by_symbol.find(r)->second;
+        const std::uint64_t n = number;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [n](const LateEntry &e) { return e.number == n; }),
+                      entries.end());
     }
 }
 
@@ -362,6 +419,7 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
     // Symbols that outlive us must not look for our books any more.
     for (auto &entry : std::exchange(p->late_by_symbol, {})) entry.first->priv->late_bound = false;
     p->late_by_name.clear();
+    p->late_by_key.clear();
     p->challenged.clear();
     p->readopt.clear();
     // Files that outlive us must not reach our tables any more.
@@ -450,7 +508,7 @@ void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
     vala_map_set(table(self), owned, heir);
     heir->priv->keyed = true;
     symbol_note_keyed(heir);
-    challenge_late_bindings(self, heir->priv->name);
+    challenge_late_bindings(self, heir->priv->name, owned);
 }
 
 // A symbol entered at the root under `name`: the whole-name probe finds it before any
@@ -527,7 +585,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
         }
     }
     if (self->unresolved_symbols) add_unresolved(self, symbol);
-    challenge_late_bindings(self, symbol->priv->name);
+    challenge_late_bindings(self, symbol->priv->name, key);
 }
 
 // A symbol that had an entry or waited on the list leaves lookups and runs changed; one
@@ -581,15 +639,43 @@ void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept 
 }
 
 void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
-                                 const std::vector<std::string> &names) noexcept {
+                                 const std::vector<LateNote> &notes) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     auto &own = p->late_by_symbol[referrer];
-    for (const std::string &name : names) {
-        if (std::find(own.begin(), own.end(), name) != own.end()) continue;
-        own.push_back(name);
-        p->late_by_name[name].push_back(referrer);
+    for (const LateNote &note : notes) {
+        auto it = std::find_if(own.begin(), own.end(),
+                               [&](const LateEntry &e) { return e.name == note.name; });
+        if (it == own.end()) {
+            own.push_back({note.name, ++p->late_numbers, false, {}});
+            it = own.end() - 1;
+        }
+        LateEntry &entry = *it;
+        if (note.any && !entry.any) {
+            entry.any = true;
+            file_late(p, p->late_by_name[entry.name], entry.name, entry.number, referrer);
+        }
+        if (entry.any) continue;
+        for (const std::string &key : note.keys) {
+            if (std::find(entry.keys.begin(), entry.keys.end(), key) != entry.keys.end()) continue;
+            entry.keys.push_back(key);
+            file_late(p, p->late_by_key[key], entry.name, entry.number, referrer);
+        }
     }
     referrer->priv->late_bound = true;
+}
+
+LateNote::Kind code_dom_late_keys(SorvaneCodeDom *self, SorvaneSymbol *referrer, const char *name,
+                                  std::vector<std::string> &keys) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    auto it = p->late_by_symbol.find(referrer);
+    if (it == p->late_by_symbol.end()) return LateNote::None;
+    for (const LateEntry &entry : it->second) {
+        if (entry.name != name) continue;
+        if (entry.any) return LateNote::Any;
+        keys.insert(keys.end(), entry.keys.begin(), entry.keys.end());
+        return LateNote::Keys;
+    }
+    return LateNote::None;
 }
 
 void code_dom_readopt_copy(SorvaneCodeDom *self, SorvaneSymbol *copy) noexcept {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <queue>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <unordered_map>
 #include <unordered_set>
@@ -370,6 +371,7 @@ private:
 
     SorvaneSymbol *lookup_key(const char *key) noexcept {
         if (reads_) reads_->keys.add(key);
+        if (late_) probed_.emplace_back(key);
         return static_cast<SorvaneSymbol *>(
             vala_map_get(reinterpret_cast<ValaMap *>(codedom_->symbols), key));
     }
@@ -442,6 +444,9 @@ private:
         if (late_) late_->emplace_back(name);
         return entry;
     }
+    void note_taken_from(SorvaneSymbol *member, const char *name, const char *written);
+    std::vector<LateNote> late_notes(const std::vector<std::string> &names, std::size_t probed_from,
+                                     std::size_t any_from) const;
     SorvaneSymbol *specialize_generic_symbol(SorvaneDataType *type, SorvaneSymbol *symbol);
 
     SorvaneCodeDom *codedom_;
@@ -456,6 +461,11 @@ private:
     int nesting_ = 0;
     // The names the running visit bound through a using directive or GLib.
     std::vector<std::string> *late_ = nullptr;
+    // The keys the running visits probed, the inner ones' after the outer ones' (each
+    // visit reads from where it began), and the late names of theirs that may yield
+    // under any key.
+    std::vector<std::string> probed_;
+    std::vector<std::string> late_any_;
     AdoptBindings adopt_;
     // Generic symbols whose base types bound after copies of them were made.
     std::vector<Ref<SorvaneSymbol>> stale_copies_;
@@ -479,6 +489,8 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     Nesting nesting(*this);
     std::vector<std::string> late;
     std::vector<std::string> *outer_late = std::exchange(late_, &late);
+    const std::size_t probed_from = probed_.size();
+    const std::size_t any_from = late_any_.size();
 
     bool all = true;
     // Copies made while a base type of their generic symbol was unbound lack what it
@@ -523,9 +535,59 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
         late.insert(late.end(), probed.begin(), probed.end());
     }
     late_ = outer_late;
-    if (!late.empty()) code_dom_note_late_bindings(codedom_, symbol, late);
+    if (!late.empty())
+        code_dom_note_late_bindings(codedom_, symbol, late_notes(late, probed_from, any_from));
     visiting_.erase(symbol);
+    if (visiting_.empty()) {
+        probed_.clear();
+        late_any_.clear();
+    }
     return all;
+}
+
+// A binding taken from `member`'s data type (written `written`) as bound to a symbol
+// called `name` yields when the member's does: the member's filings for that name serve
+// here too, with the whole name that every lookup probes first. Where the member's
+// binding was not made by a lookup of that name from where it stands (a dotted path, a
+// copy that takes its original's, a visit still running), any key of the name may do.
+void Run::note_taken_from(SorvaneSymbol *member, const char *name, const char *written) {
+    probed_.emplace_back(name);
+    bool any = !member || visiting_.count(member) || (written && std::strchr(written, '.'));
+    for (SorvaneSymbol *s = member; s && !any; s = sorvane_symbol_get_parent(s))
+        any = sorvane_symbol_get_generic_parent(s) != nullptr;
+    if (!any) any = code_dom_late_keys(codedom_, member, name, probed_) == LateNote::Any;
+    if (any) late_any_.emplace_back(name);
+}
+
+// The late names of a visit, in the order first noted, each with the keys under which
+// a nearer symbol of that name could arrive: the keys of that name the visit (and those
+// nested in it) probed. A name none of them probed may yield under any key.
+std::vector<LateNote> Run::late_notes(const std::vector<std::string> &names, std::size_t probed_from,
+                                      std::size_t any_from) const {
+    std::vector<LateNote> notes;
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (const std::string &name : names)
+        if (index.emplace(name, notes.size()).second) notes.push_back({name, false, {}});
+    for (std::size_t i = any_from; i < late_any_.size(); ++i)
+        if (auto it = index.find(late_any_[i]); it != index.end()) notes[it->second].any = true;
+    for (std::size_t i = probed_from; i < probed_.size(); ++i) {
+        const std::string &key = probed_[i];
+        auto it = index.find(LeftoverMemo::short_name(key.c_str()));
+        if (it == index.end()) continue;
+        LateNote &note = notes[it->second];
+        if (note.any) continue;
+        if (std::find(note.keys.begin(), note.keys.end(), key) == note.keys.end())
+            note.keys.push_back(key);
+    }
+    for (LateNote &note : notes) {
+        if (note.keys.empty()) note.any = true;
+        if (note.any) {
+            note.keys.clear();
+        } else if (std::find(note.keys.begin(), note.keys.end(), note.name) == note.keys.end()) {
+            note.keys.push_back(note.name);
+        }
+    }
+    return notes;
 }
 
 void Run::bind(SorvaneSymbol *symbol, SorvaneDataType *type, bool *all) {
@@ -575,7 +637,10 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
                     if (element && late_) {
                         const char *name = sorvane_data_type_get_type_name(item);
                         const char *dot = name ? std::strchr(name, '.') : nullptr;
-                        if (name) late_->emplace_back(name, dot ? size_t(dot - name) : std::strlen(name));
+                        if (name) {
+                            late_->emplace_back(name, dot ? size_t(dot - name) : std::strlen(name));
+                            note_taken_from(resolved, late_->back().c_str(), name);
+                        }
                     }
                 }
             }
@@ -656,12 +721,16 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
 
     SorvaneSymbol *candidate = nullptr;
     bool stepped = false; // the candidate is the type a member holds or returns
+    SorvaneSymbol *stepped_from = nullptr;  // the member it went through last
     auto step = [&](SorvaneSymbol *x) {
         SorvaneSymbol *to = type_step(x);
         stepped = to != x;
         // What the path leads to depends on the member it went through: the member's
         // teardown (its file merged again) must unbind the holder too.
-        if (stepped) record(x, owner);
+        if (stepped) {
+            record(x, owner);
+            stepped_from = x;
+        }
         return to;
     };
     if (SorvaneSymbol *entry = lookup_key(type_name); entry && entry != symbol) {
@@ -696,8 +765,11 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
         // Taken from a member's binding, which a nearer type merged later may replace:
         // the variable is bound again then, with it.
         const char *name = sorvane_symbol_get_name(candidate);
-        if (name && name[0] != '!' && !sorvane_symbol_get_is_generic_type_argument(candidate))
+        if (name && name[0] != '!' && !sorvane_symbol_get_is_generic_type_argument(candidate)) {
             late_->emplace_back(name);
+            SorvaneDataType *held = stepped_from ? sorvane_symbol_get_symbol_type(stepped_from) : nullptr;
+            note_taken_from(stepped_from, name, held ? sorvane_data_type_get_type_name(held) : nullptr);
+        }
     }
     return candidate == symbol ? nullptr : candidate;
 }
@@ -748,8 +820,12 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
         if (!file || !sorvane_source_file_get_has_using_directives(file)) continue;
         for (SorvaneDataType *directive :
              view<SorvaneDataType>(sorvane_source_file_get_using_directives(file))) {
-            if (unresolved(directive)) continue;
             const char *used = sorvane_data_type_get_type_name(directive);
+            if (unresolved(directive)) {
+                // Probed once it binds: a symbol entered there is nearer than GLib's.
+                if (late_ && used) probed_.push_back(std::string(used) + "." + name);
+                continue;
+            }
             key_.assign(used ? used : "(null)").append(1, '.').append(name);
             SorvaneSymbol *entry = lookup_key(key_.c_str());
             if (entry && entry != symbol) return late_hit(entry, name);

@@ -28,11 +28,24 @@ void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noe
 void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Puts `symbol` back on the unresolved list (once) after one of its bindings was undone.
 void code_dom_requeue_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
-// Bindings of `referrer` made through a using directive or the GLib fallback, for the
-// short names in `names`: a symbol of such a name merged later may be nearer, so the
-// referrer is bound again then (see take_challenged).
+// A short name a referrer's binding may yield on, and how: to a symbol of the name
+// entered under one of `keys` (the keys its lookups probed before what they found, or
+// would probe once a failed using directive binds), or, when `any`, under any key.
+struct LateNote {
+    enum Kind { None, Keys, Any };
+    std::string name;
+    bool any = false;
+    std::vector<std::string> keys;
+};
+// Bindings of `referrer` made through a using directive or the GLib fallback, or taken
+// from another symbol's binding that may change so: a symbol of such a name merged
+// later may be nearer, so the referrer is bound again then (see take_challenged).
 void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
-                                 const std::vector<std::string> &names) noexcept;
+                                 const std::vector<LateNote> &notes) noexcept;
+// How `referrer` is on the books for `name`: not at all, under any key, or under keys,
+// which are appended to `keys`.
+LateNote::Kind code_dom_late_keys(SorvaneCodeDom *self, SorvaneSymbol *referrer, const char *name,
+                                  std::vector<std::string> &keys) noexcept;
 // A member of the specialized copy `copy` lost a binding: its members take their
 // originals' bindings again at the end of the next resolver run (they are never visited
 // themselves). Watched weakly: a copy that goes before then is simply not there.
