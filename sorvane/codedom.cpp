@@ -429,10 +429,14 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
         files.push_back(retain(file));
     }
     // The whole tree goes: each dying symbol leaves its files' lists as a hole, and each
-    // list is closed up once afterwards.
-    for (auto &file : files) source_file_begin_bulk_removal(file.get());
-    if (SorvaneSymbol *root = std::exchange(p->root, nullptr)) g_object_unref(root);
-    for (auto &file : files) source_file_end_bulk_removal(file.get());
+    // list is closed up once afterwards; so are the long referrer lists of the symbols
+    // that outlive others bound to them.
+    {
+        BulkRemovalScope removals;
+        for (auto &file : files) source_file_begin_bulk_removal(file.get());
+        if (SorvaneSymbol *root = std::exchange(p->root, nullptr)) g_object_unref(root);
+        for (auto &file : files) source_file_end_bulk_removal(file.get());
+    }
     files.clear();
     list_clear(p->source_files);
     sorvane_utils_trace("codedom:43: CodeDom destroyed");

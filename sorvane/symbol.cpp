@@ -563,6 +563,7 @@ struct SymbolFrame {
     static void finalize(Instance *self) noexcept {
         self->priv->finalizing = true;
         sorvane_symbol_destroy_thyself(self);
+        symbol_forget_holes(self->resolved_targets);
         list_clear(self->resolved_targets);
         list_clear(self->resolve_targets);
         self->priv->release();
@@ -1204,6 +1205,15 @@ void remove_referrer(ValaList *&list, gpointer referrer) noexcept {
 }
 
 } // namespace
+
+// A dying symbol's referrer list is not closed up.
+void sorvane::symbol_forget_holes(ValaList *referrers) noexcept {
+    if (G_LIKELY(!holed_lists) || !referrers || list_size(referrers) < kBulkReferrers) return;
+    auto it = holed_lists->find(referrers);
+    if (it == holed_lists->end()) return;
+    holed_lists->erase(it);
+    vala_iterable_unref(referrers);
+}
 
 void sorvane::symbol_begin_bulk_links() noexcept {
     if (!holed_lists) holed_lists = new std::unordered_map<ValaList *, HoledList>();

@@ -272,6 +272,7 @@ inline void note_file_unlisting(SorvaneSymbol *symbol) noexcept {
 // there, closed up when the outermost scope ends (symbol.cpp).
 void symbol_begin_bulk_links() noexcept;
 void symbol_end_bulk_links() noexcept;
+void symbol_forget_holes(ValaList *referrers) noexcept;
 // The symbols bound to `target` (its `resolved_targets`), with any holes closed up: how
 // the library reads a referrer list.
 ValaList *symbol_referrers(SorvaneSymbol *target) noexcept;
