@@ -801,6 +801,13 @@ void code_dom_listings_of(SorvaneCodeDom *self, SorvaneSymbol *symbol,
         }
 }
 
+bool code_dom_listed_once(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    if (!self->unresolved_symbols) return false;
+    const auto &books = listed(self);
+    auto it = books.find(symbol);
+    return it != books.end() && it->second.count == 1;
+}
+
 void code_dom_remove_resolved(SorvaneCodeDom *self,
                               const std::vector<SorvaneSymbol *> &done) noexcept {
     ValaList *list = self->unresolved_symbols;

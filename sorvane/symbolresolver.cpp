@@ -1326,6 +1326,8 @@ bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
             reads.clear();
             if (run->visit_recorded(symbol, reads)) {
                 done.push_back(symbol);
+                // Its first listing leaves the list at the end of the pass.
+                if (code_dom_listed_once(codedom.get(), symbol)) symbol = nullptr;
             } else {
                 read_in_pass.insert(reads.objects.begin(), reads.objects.end());
                 if (!reads.cut) memo.sleep(symbol, reads.keys, reads.objects);

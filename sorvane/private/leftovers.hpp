@@ -249,6 +249,8 @@ std::uint64_t code_dom_next_listing(SorvaneCodeDom *self) noexcept;
 const std::vector<std::uint64_t> &code_dom_listing_numbers(SorvaneCodeDom *self) noexcept;
 // The symbol of listing `number`; null once that listing left the list.
 SorvaneSymbol *code_dom_listing(SorvaneCodeDom *self, std::uint64_t number) noexcept;
+// Whether `symbol` is listed exactly once.
+bool code_dom_listed_once(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Appends the numbers of the listings of `symbol`, in list order.
 void code_dom_listings_of(SorvaneCodeDom *self, SorvaneSymbol *symbol,
                           std::vector<std::uint64_t> &out) noexcept;
