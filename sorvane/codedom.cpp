@@ -642,6 +642,12 @@ void code_dom_bury_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept 
     code_dom_forget_late_bindings(self, symbol);
 }
 
+namespace {
+bool books_by_name = false;
+} // namespace
+
+void set_late_books_by_name(bool on) noexcept { books_by_name = on; }
+
 void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
                                  const std::vector<LateNote> &notes) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
@@ -654,7 +660,7 @@ void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
             it = own.end() - 1;
         }
         LateEntry &entry = *it;
-        if (note.any && !entry.any) {
+        if ((note.any || books_by_name) && !entry.any) {
             entry.any = true;
             file_late(p, p->late_by_name[entry.name], entry.name, entry.number, referrer);
         }

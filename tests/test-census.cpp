@@ -22,6 +22,7 @@
 
 #include "logcapture.hpp"
 #include "merge-fixture.hpp"
+#include "private/codedom.hpp"
 #include "private/list.hpp"
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
@@ -434,6 +435,105 @@ TEST(Census, ShortcutsKeepTheModelAcrossEdits) {
         {"app.vala", edit_app_text, ""},
         {"lib.vala", edit_lib_text, ""},
     });
+}
+
+// Two namespaces each have a Node. In A, a field binds to A's Node and a local takes it
+// through the field; in A.Inner, a field binds to A's Node from a namespace further in
+// (a late binding), and a local takes it through that field. B's Node is nearer for none
+// of them; A.Inner's Node, merged last, is nearer for those in A.Inner.
+const char *outer_node_text = R"(namespace A {
+    public class Node { }
+    public class Holder {
+        public Node node { get; set; }
+        public void run (Holder holder) { var taken = holder.node; }
+    }
+}
+)";
+
+const char *inner_user_text = R"(namespace A.Inner {
+    public class User {
+        public Node node { get; set; }
+        public void run (User user) { var taken = user.node; }
+    }
+}
+)";
+
+const char *other_node_text = R"(namespace B {
+    public class Node { }
+    public class Other { public Node node; }
+}
+)";
+
+const char *inner_node_text = R"(namespace A.Inner { public class Node { } }
+)";
+
+std::vector<Step> namesakes_in_two_namespaces() {
+    return {
+        {"outer.vala", outer_node_text, ""},
+        {"user.vala", inner_user_text, ""},
+        {"other.vala", other_node_text, ""},
+        {"inner.vala", inner_node_text, ""},
+        // Merged again, B's Node challenges nothing, nor does A.Inner's when it is nearest.
+        {"other.vala", other_node_text, ""},
+        {"inner.vala", inner_node_text, ""},
+    };
+}
+
+TEST(Census, ShortcutsKeepTheModelOfNamesakesInTwoNamespaces) {
+    expect_same_outcome(namesakes_in_two_namespaces());
+}
+
+// The symbols each run set out to visit, from its trace.
+std::vector<int> visits(const Outcome &outcome) {
+    std::vector<int> out;
+    const std::string mark = "symbols to resolve ";
+    for (const std::string &line : outcome.log)
+        if (auto at = line.find(mark); at != std::string::npos)
+            out.push_back(std::stoi(line.substr(at + mark.size())));
+    return out;
+}
+
+// A late binding yields only to a symbol entered under a key its lookup probed: B's Node
+// puts nothing of A back on the list, and its run visits what B merged alone gives. A
+// Node nearer for A.Inner's bindings still binds them again.
+TEST(Census, ANamesakeInAnotherNamespaceRequeuesNothing) {
+    std::vector<Step> steps = namesakes_in_two_namespaces();
+    std::vector<int> all = visits(play(steps, Mode::Normal));
+    std::vector<int> alone = visits(play({steps[2]}, Mode::Normal));
+    ASSERT_EQ(all.size(), steps.size());
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(all[2], alone[0]);
+    EXPECT_EQ(all[4], alone[0]);
+    // A.Inner's Node: its own symbol, the user's field and the local that read it.
+    std::vector<int> inner = visits(play({steps[3]}, Mode::Normal));
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_GT(all[3], inner[0]);
+    Strings census = play(steps, Mode::Normal).census;
+    auto bound_to_inner = std::count_if(census.begin(), census.end(), [](const std::string &l) {
+        return l.find("-> A.Inner.Node/") != std::string::npos && l.find("A.Inner.User") != std::string::npos;
+    });
+    EXPECT_GE(bound_to_inner, 2);
+}
+
+// Late bindings are filed under the keys their lookups probed; filed under the short
+// name alone, every symbol of the name would challenge them. The challenges the keys
+// leave out find what they had again: the model and the messages are the same, and only
+// the traced number of symbols each run visits differs.
+Outcome play_with_books(const std::vector<Step> &steps, bool by_name) {
+    sorvane::set_late_books_by_name(by_name);
+    Outcome outcome = play(steps, Mode::Normal);
+    sorvane::set_late_books_by_name(false);
+    outcome.log.erase(std::remove_if(outcome.log.begin(), outcome.log.end(),
+                                     [](const std::string &l) {
+                                         return l.find("symbols to resolve") != std::string::npos;
+                                     }),
+                      outcome.log.end());
+    return outcome;
+}
+
+TEST(Census, LateBooksByKeyKeepTheModelOfBooksByName) {
+    for (const auto &steps : {unlucky_order(), namesakes_in_two_namespaces(), real_bindings_in_reverse()})
+        expect_same_lines(play_with_books(steps, false), play_with_books(steps, true));
 }
 
 // Releasing copies in bulk takes a symbol's listings from the end of a file's list, where

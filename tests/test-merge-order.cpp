@@ -490,6 +490,38 @@ namespace Vala {
 //- return.vala
 public class inner.ReturnStatement { }
 )"},
+    // Two namespaces each have a Node. A field in a namespace nested in A finds A's Node
+    // from further in, and a local takes it through the field: A.Inner's Node is nearer
+    // for both whenever it arrives, B's Node for neither.
+    {"NearerNamespaceMateAndAnotherNamespacesNamesake", R"(//- outer.vala
+namespace A { public class Node { } }
+//- user.vala
+namespace A.Inner {
+    public class User {
+        public Node node { get; set; }
+        public void run (User user) { var taken = user.node; }
+    }
+}
+//- other.vala
+namespace B { public class Node { } }
+//- inner.vala
+namespace A.Inner { public class Node { } }
+)"},
+    // A name bound to GLib's symbol while the file's using directive names a namespace
+    // not merged yet: the directive's namespace, when it comes with that name, is nearer.
+    {"UsingDirectiveBoundAfterTheNameFellBackToGLib", R"(//- glib.vapi
+namespace GLib { public class Item { } }
+//- user.vala
+using Later;
+namespace App {
+    public class User {
+        public Item item { get; set; }
+        public void run (User user) { var taken = user.item; }
+    }
+}
+//- later.vala
+namespace Later { public class Item { } }
+)"},
 };
 
 class MergeOrder : public testing::TestWithParam<Case> {};

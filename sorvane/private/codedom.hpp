@@ -42,6 +42,10 @@ struct LateNote {
 // later may be nearer, so the referrer is bound again then (see take_challenged).
 void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
                                  const std::vector<LateNote> &notes) noexcept;
+// Files every late binding noted from now on under its short name alone, as though
+// no lookup's keys were known (any symbol of the name challenges it): what the books
+// by key leave out must change no binding, which a test checks against this.
+void set_late_books_by_name(bool on) noexcept;
 // How `referrer` is on the books for `name`: not at all, under any key, or under keys,
 // which are appended to `keys`.
 LateNote::Kind code_dom_late_keys(SorvaneCodeDom *self, SorvaneSymbol *referrer, const char *name,
