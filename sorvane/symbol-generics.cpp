@@ -315,6 +315,9 @@ SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
     SorvaneSymbolPrivate *priv = self->priv;
     SorvaneSymbol *copy =
         sorvane_symbol_new(priv->name, static_cast<SorvaneMemberType>(priv->member_type));
+    // A specialization copies whole classes, members and all, on a load's main loop:
+    // the notifications of the copy's setters are skipped until it is handed out.
+    copy->priv->quiet = true;
 
     sorvane_symbol_set_parent(copy, priv->parent);
     if (priv->return_type) {
@@ -361,6 +364,7 @@ SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
         sorvane_symbol_add_generic_type_argument(copy, argument_copy);
         g_object_unref(argument_copy);
     }
+    copy->priv->quiet = false;
     return copy;
 }
 

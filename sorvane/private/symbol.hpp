@@ -129,6 +129,9 @@ struct _SorvaneSymbolPrivate {
     // Set for good once the symbol is made a specialized copy of a generic symbol: a copy
     // released from its generic symbol is still a copy when it dies.
     bool specialized = false;
+    // Set while sorvane_symbol_copy builds the symbol: nobody else can hold it yet, so
+    // its setters have no one to notify.
+    bool quiet = false;
     // How many slots of source files' symbol lists hold the symbol, all files together;
     // stops counting at 255. Only a symbol counted more than once can be listed twice
     // in one file (see source_file_unlist_symbol).
@@ -174,7 +177,7 @@ namespace sorvane {
 // the GObject it starts with instead of through a checked cast; `self` is a symbol by
 // type already.
 inline void symbol_notify(SorvaneSymbol *self, SymbolProp prop) noexcept {
-    if (!self->priv->finalizing)
+    if (!self->priv->finalizing && !self->priv->quiet)
         g_object_notify_by_pspec(&self->parent_instance, symbol_pspecs[prop]);
 }
 
