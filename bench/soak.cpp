@@ -13,8 +13,8 @@
 // model with a fresh engine given the same final texts: every symbol the files list with
 // its kind and every binding of its data types must be the same. Exit status 1 when they
 // differ (the differing lines go to soak-diff.txt). Last, both engines run PROBE more
-// cycles (default 300, the same edits on each): a soaked engine slower than the fresh one
-// carries cost from the edits it took.
+// cycles (default 300, the same edits on each, in turns of ten cycles): a soaked engine
+// slower than the fresh one carries cost from the edits it took.
 //
 //   bench-soak [--project NAME] [--cycles N] [--step S] [--seed N] [--keep DIR] [--probe N]
 //
@@ -148,14 +148,29 @@ void watch_errors(corpus::Engine &engine, std::map<std::string, bool> &had_error
 
 // PROBE more cycles (their own seed) from the same texts: the time per cycle of an engine
 // that took every edit against one loaded with the final texts tells a cost that grows
-// with the edits made from one that grows with what the texts became.
-double probe(corpus::Engine &engine, std::map<std::string, bool> &had_errors,
-             const std::vector<std::string> &sources, std::map<std::string, std::string> accepted,
-             int cycles) {
-    std::mt19937 rng(7);
-    double start = corpus::now_ms();
-    for (int i = 0; i < cycles; ++i) edit_cycle(engine, had_errors, sources, accepted, rng);
-    return (corpus::now_ms() - start) / std::max(1, cycles);
+// with the edits made from one that grows with what the texts became. Both engines take
+// the same edits, in turns of a few cycles, so that a machine busier in one half of the
+// probe than in the other weighs on both alike.
+struct Probe {
+    corpus::Engine &engine;
+    std::map<std::string, bool> &had_errors;
+    std::map<std::string, std::string> accepted;
+    std::mt19937 rng{7};
+    double ms = 0;
+    void run(const std::vector<std::string> &sources, int cycles) {
+        double start = corpus::now_ms();
+        for (int i = 0; i < cycles; ++i) edit_cycle(engine, had_errors, sources, accepted, rng);
+        ms += corpus::now_ms() - start;
+    }
+};
+
+void probe(Probe &soaked, Probe &fresh, const std::vector<std::string> &sources, int cycles) {
+    constexpr int turn = 10;
+    for (int done = 0; done < cycles; done += turn) {
+        const int n = std::min(turn, cycles - done);
+        soaked.run(sources, n);
+        fresh.run(sources, n);
+    }
 }
 
 } // namespace
@@ -247,8 +262,6 @@ int main(int argc, char **argv) {
 
     // The same final texts, given to a fresh engine at once.
     std::vector<std::string> soaked = file_census(engine->dom());
-    const double soaked_ms = probe(*engine, had_errors, sources, accepted, probe_cycles);
-    delete engine;
     corpus::Engine fresh;
     fresh.set_extended_inference(true);
     std::map<std::string, bool> fresh_errors;
@@ -272,11 +285,14 @@ int main(int argc, char **argv) {
     std::printf("census: %zu lines; %zu only in the soaked model, %zu only in the fresh one\n",
                 soaked.size(), only_soaked.size(), only_fresh.size());
     if (probe_cycles > 0) {
-        const double fresh_ms = probe(fresh, fresh_errors, sources, accepted, probe_cycles);
+        Probe on_soaked{*engine, had_errors, accepted}, on_fresh{fresh, fresh_errors, accepted};
+        probe(on_soaked, on_fresh, sources, probe_cycles);
         std::printf("%d more cycles from the final texts: %.1f ms/cycle on the soaked engine, %.1f on "
-                    "a fresh one\n",
-                    probe_cycles, soaked_ms, fresh_ms);
+                    "a fresh one (ratio %.2f)\n",
+                    probe_cycles, on_soaked.ms / probe_cycles, on_fresh.ms / probe_cycles,
+                    on_fresh.ms > 0 ? on_soaked.ms / on_fresh.ms : 0.0);
     }
+    delete engine;
     if (only_soaked.empty() && only_fresh.empty()) return 0;
     if (FILE *f = std::fopen("soak-diff.txt", "w")) {
         for (const std::string &l : only_soaked) std::fprintf(f, "- %s\n", l.c_str());
