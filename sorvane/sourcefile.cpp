@@ -58,14 +58,8 @@ struct _SorvaneSourceFilePrivate {
     // symbol at a time, and must never turn into holes (or be held by a removal scope
     // past the file's end).
     bool finalizing = false;
-    // The symbol the teardown is taking down, held while its referrers let go of it in
-    // slices (see source_file_teardown_step).
-    struct Going {
-        explicit Going(Ref<SorvaneSymbol> s) noexcept : symbol(std::move(s)), release(symbol.get(), true) {}
-        Ref<SorvaneSymbol> symbol;
-        ReferrerRelease release;
-    };
-    std::unique_ptr<Going> going;
+    // The symbol the teardown is taking down in slices (see source_file_teardown_step).
+    std::unique_ptr<SymbolTeardown> going;
 };
 
 namespace {
@@ -393,19 +387,20 @@ bool sorvane::source_file_teardown_step(SorvaneSourceFile *self, SliceBudget &bu
     SorvaneSourceFilePrivate *p = self->priv;
     source_file_begin_teardown(self);
     while (p->going || list_size(p->symbols)) {
-        // A symbol that many data types name (a fundamental type of a binding file) lets
-        // go of them a budget at a time, then goes as it would have once out of the list.
+        // A symbol that goes with the file (a fundamental type of a binding file that tens
+        // of thousands of data types name, a generic one with hundreds of copies) is taken
+        // down a budget at a time, as it would have been at once.
         if (p->going) {
-            if (!p->going->release.step(budget)) return false;
+            if (!p->going->step(budget)) return false;
             p->going = nullptr;
         } else {
             SorvaneSymbol *first = list_at<SorvaneSymbol>(p->symbols, 0);
-            if (symbol_releases_referrers_ahead(first)) {
+            if (symbol_tears_down_ahead(first)) {
                 Ref<SorvaneSymbol> hold = retain(first);
                 remove_first_symbol(self);
                 // Held by nobody else, it would go now.
                 if (g_atomic_int_get(&G_OBJECT(hold.get())->ref_count) == 1) {
-                    p->going = std::make_unique<SorvaneSourceFilePrivate::Going>(std::move(hold));
+                    p->going = std::make_unique<SymbolTeardown>(std::move(hold));
                     continue;
                 }
             } else {

@@ -309,28 +309,33 @@ void data_type_list_remove(SorvaneSymbol *self, DataTypeList &list, SymbolProp p
 // somebody else keeps alive is out of the model from now on, and loses the back
 // pointer that would otherwise point into freed memory.
 // `owned` holds one reference per listing; a symbol listed twice is released once.
-void release_detached(SorvaneSymbol *self, std::vector<SorvaneSymbol *> owned, bool copies) noexcept {
+// The symbols of `owned` (a reference each) once each: the references of the repeats are
+// dropped.
+std::vector<SorvaneSymbol *> once_each(std::vector<SorvaneSymbol *> owned) noexcept {
     std::vector<SorvaneSymbol *> held;
     std::vector<SorvaneSymbol *> extra;
     std::unordered_set<SorvaneSymbol *> seen;
     held.reserve(owned.size());
     for (SorvaneSymbol *s : owned) (seen.insert(s).second ? held : extra).push_back(s);
     for (SorvaneSymbol *s : extra) g_object_unref(s);
-    for (SorvaneSymbol *s : held) {
-        if (g_atomic_int_get(&G_OBJECT(s)->ref_count) > 1) {
-            if (copies) {
-                if (s->priv->generic_parent() == self) sorvane_symbol_set_generic_parent(s, nullptr);
-                // A copy is listed by no parent: nothing would clear this pointer later.
-                sorvane_symbol_set_parent(s, nullptr);
-            } else if (s->priv->parent == self) {
-                sorvane_symbol_set_parent(s, nullptr);
-                // Its specialized copies share its parent without being listed here.
-                for (SorvaneSymbol *copy : view<SorvaneSymbol>(s->priv->specialized_symbols()))
-                    if (copy->priv->parent == self) sorvane_symbol_set_parent(copy, nullptr);
-            }
+    return held;
+}
+
+// Drops the reference on `s`, a child (or with `copies`, a copy) detached from `self`.
+void release_one_detached(SorvaneSymbol *self, SorvaneSymbol *s, bool copies) noexcept {
+    if (g_atomic_int_get(&G_OBJECT(s)->ref_count) > 1) {
+        if (copies) {
+            if (s->priv->generic_parent() == self) sorvane_symbol_set_generic_parent(s, nullptr);
+            // A copy is listed by no parent: nothing would clear this pointer later.
+            sorvane_symbol_set_parent(s, nullptr);
+        } else if (s->priv->parent == self) {
+            sorvane_symbol_set_parent(s, nullptr);
+            // Its specialized copies share its parent without being listed here.
+            for (SorvaneSymbol *copy : view<SorvaneSymbol>(s->priv->specialized_symbols()))
+                if (copy->priv->parent == self) sorvane_symbol_set_parent(copy, nullptr);
         }
-        g_object_unref(s);
     }
+    g_object_unref(s);
 }
 
 // ---- the object frame ----------------------------------------------------------------
@@ -1525,14 +1530,8 @@ std::vector<SorvaneSymbol *> sorvane::symbol_unbind_paths_through(
 
 // ---- a symbol's referrers, as it goes -------------------------------------------------------
 
-bool sorvane::symbol_releases_referrers_ahead(SorvaneSymbol *symbol) noexcept {
-    SorvaneSymbolPrivate *p = symbol->priv;
-    return symbol->resolved_targets && !p->finalizing && !p->specialized_symbols() &&
-           !p->generic_type_arguments() && !p->is_generic_type_argument && !copy_enclosing(symbol);
-}
-
-sorvane::ReferrerRelease::ReferrerRelease(SorvaneSymbol *target, bool ahead) noexcept
-    : target_(target), ahead_(ahead), referrers_(symbol_referrers(target)) {
+sorvane::ReferrerRelease::ReferrerRelease(SorvaneSymbol *target) noexcept
+    : target_(target), referrers_(symbol_referrers(target)) {
     if (referrers_) vala_iterable_ref(referrers_);
 }
 
@@ -1608,15 +1607,15 @@ bool sorvane::ReferrerRelease::step(SliceBudget &budget) noexcept {
         if (budget.spent() && dropped_ < links_.size()) return false;
     }
     links_.clear();
-    // Every referrer has let go of the target: its teardown has nothing left to walk.
-    if (ahead_) list_clear(target_->resolved_targets);
     return true;
 }
 
 // ---- teardown -----------------------------------------------------------------------------
 
-void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
-    SORVANE_RETURN_IF_FAIL(self != NULL);
+namespace {
+
+// The first steps of a symbol's teardown (see sorvane_symbol_destroy_thyself).
+void leave_books_and_files(SorvaneSymbol *self) noexcept {
     SorvaneSymbolPrivate *p = self->priv;
     cycle_candidates().erase(self);
 
@@ -1646,17 +1645,11 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
             sorvane_symbol_set_source_references(self, nullptr);
         }
     }
+}
 
-    // 2. Referrers: unbind their data types from this symbol. A referrer that stays in
-    //    the model goes back on the unresolved list, so that the next resolver run binds
-    //    it to whatever now carries the name (the new version of a re-merged file); one
-    //    that dies with this symbol (a member of it) does not. A file's teardown may
-    //    have done this already, in slices (see source_file_teardown_step).
-    {
-        SliceBudget budget = SliceBudget::unlimited();
-        ReferrerRelease(self).step(budget);
-    }
-
+// Steps 3 to 5.
+void leave_targets(SorvaneSymbol *self) noexcept {
+    SorvaneSymbolPrivate *p = self->priv;
     // 3. Targets: leave the referrer lists of the symbols this one is bound to; a
     //    specialized copy left without referrers goes with it.
     while (list_size(self->resolve_targets) > 0) {
@@ -1691,22 +1684,31 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
     SorvaneDataType *own_type = p->symbol_type();
     SorvaneUtilsSymbolsPredefinedSymbols *predefined = sorvane_utils_symbols__predefined;
     if (!(predefined && own_type == predefined->signal_type)) unbind_if_resolved(own_type);
+}
 
-    // 6. Children: detached first, so that a child finalised now finds no list here.
+// Step 6: the children, detached, each with a reference.
+std::vector<SorvaneSymbol *> take_children(SorvaneSymbol *self) noexcept {
     std::vector<SorvaneSymbol *> detached;
-    p->children.take(detached);
-    release_detached(self, std::move(detached), false);
+    self->priv->children.take(detached);
+    return once_each(std::move(detached));
+}
 
-    // 7. Specialized copies, the same way.
+// Step 7: the specialized copies, taken off the symbol, each with a reference.
+std::vector<SorvaneSymbol *> take_copies(SorvaneSymbol *self) noexcept {
+    SorvaneSymbolPrivate *p = self->priv;
+    std::vector<SorvaneSymbol *> detached;
     if (p->rare_)
         if (ValaList *copies = std::exchange(p->rare_->specialized_symbols, nullptr)) {
-            detached.clear();
             for (SorvaneSymbol *s : view<SorvaneSymbol>(copies))
                 detached.push_back(static_cast<SorvaneSymbol *>(g_object_ref(s)));
             vala_iterable_unref(copies);
-            release_detached(self, std::move(detached), true);
         }
+    return once_each(std::move(detached));
+}
 
+// Steps 8 and 9.
+void leave_generic_and_parent(SorvaneSymbol *self) noexcept {
+    SorvaneSymbolPrivate *p = self->priv;
     // 8. Leave the generic symbol this one was copied from.
     if (SorvaneSymbol *generic = p->generic_parent())
         if (sorvane_symbol_get_has_specialized_symbols(generic))
@@ -1720,4 +1722,79 @@ void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
             sorvane_symbol_remove_generic_type_argument(parent, self);
         }
     }
+}
+
+} // namespace
+
+void sorvane_symbol_destroy_thyself(SorvaneSymbol *self) {
+    SORVANE_RETURN_IF_FAIL(self != NULL);
+    // A file's teardown did all of this already, in slices (see SymbolTeardown).
+    if (self->priv->torn_down) return;
+    leave_books_and_files(self);
+    // 2. Referrers: unbind their data types from this symbol. A referrer that stays in
+    //    the model goes back on the unresolved list, so that the next resolver run binds
+    //    it to whatever now carries the name (the new version of a re-merged file); one
+    //    that dies with this symbol (a member of it) does not. A file's teardown may
+    //    have done this already, in slices (see source_file_teardown_step).
+    {
+        SliceBudget budget = SliceBudget::unlimited();
+        ReferrerRelease(self).step(budget);
+    }
+
+    leave_targets(self);
+    // 6. Children: detached first, so that a child finalised now finds no list here.
+    for (SorvaneSymbol *child : take_children(self)) release_one_detached(self, child, false);
+    // 7. Specialized copies, the same way.
+    for (SorvaneSymbol *copy : take_copies(self)) release_one_detached(self, copy, true);
+    leave_generic_and_parent(self);
+}
+
+// ---- a symbol's teardown in slices ------------------------------------------------------------
+
+bool sorvane::symbol_tears_down_ahead(SorvaneSymbol *symbol) noexcept {
+    SorvaneSymbolPrivate *p = symbol->priv;
+    return !p->finalizing && !p->is_generic_type_argument && !copy_enclosing(symbol) &&
+           (symbol->resolved_targets || p->specialized_symbols() || p->children.present());
+}
+
+sorvane::SymbolTeardown::SymbolTeardown(Ref<SorvaneSymbol> symbol) noexcept
+    : symbol_(std::move(symbol)) {
+    SorvaneSymbol *self = symbol_.get();
+    // As in its finalization, from here on: nothing takes a reference on it or hears of
+    // its properties.
+    self->priv->finalizing = true;
+    leave_books_and_files(self);
+    referrers_.emplace(self);
+}
+
+sorvane::SymbolTeardown::~SymbolTeardown() {
+    SliceBudget budget = SliceBudget::unlimited();
+    step(budget);
+}
+
+bool sorvane::SymbolTeardown::step(SliceBudget &budget) noexcept {
+    SorvaneSymbol *self = symbol_.get();
+    if (self->priv->torn_down) return true;
+    if (referrers_) {
+        if (!referrers_->step(budget)) return false;
+        referrers_.reset();
+        leave_targets(self);
+        members_ = take_children(self);
+        if (budget.spent() && !members_.empty()) return false;
+    }
+    // The children, then the copies, one at a time: each may be a whole class.
+    while (true) {
+        while (next_ < members_.size()) {
+            release_one_detached(self, members_[next_++], copies_);
+            if (budget.spent() && next_ < members_.size()) return false;
+        }
+        if (copies_) break;
+        copies_ = true;
+        members_ = take_copies(self);
+        next_ = 0;
+        if (members_.empty()) break;
+    }
+    leave_generic_and_parent(self);
+    self->priv->torn_down = true;
+    return true;
 }

@@ -249,22 +249,31 @@ TEST(Slices, FileRemovedBetweenSlices) {
     EXPECT_EQ(other_criticals(capture), Strings{});
 }
 
-// A type that many data types name lets go of them a few at a time before it goes with
-// the old version of its file. In the middle of that the editor removes the file of
-// those referrers, or drops the engine: a referrer that went is not read again.
-TEST(Slices, ReferrersLetGoOfATypeInSlices) {
-    std::string users;
-    for (int i = 0; i < 40; ++i) users += "class User" + std::to_string(i) + " { Shared f; }\n";
+// A type that many data types name goes with the old version of its file a few items at
+// a time: its referrers let go of it, then its members and its specialized copies go. In
+// the middle of that the editor removes the file of the referrers, or drops the engine:
+// a referrer or copy that went is not read again.
+TEST(Slices, ATypeGoesInSlices) {
+    struct Case {
+        const char *shared;
+        const char *field;  // the type of each user's field
+    };
+    for (const Case &c : {Case{"class Shared { public int size; }\n", "Shared"},
+                          Case{"class Shared<G> { public G first () { return null; } }\n",
+                               "Shared<User0>"}})
     for (bool drop_engine : {false, true}) {
+        std::string users;
+        for (int i = 0; i < 40; ++i)
+            users += "class User" + std::to_string(i) + " { " + c.field + " f; }\n";
         LogCapture capture;
         auto *e = new Engine("named");
         Stages stages{capture, "named"};
         TinySlices tiny(1);
-        e->buffer("/slices/shared.vala", "class Shared { }\n");
+        e->buffer("/slices/shared.vala", c.shared);
         e->buffer("/slices/users.vala", users);
         ASSERT_TRUE(step_until([&] { return e->ended; }));
         ASSERT_EQ(e->field_binding("User3"), "Shared");
-        e->buffer("/slices/shared.vala", "class Shared { }\n");
+        e->buffer("/slices/shared.vala", c.shared);
         int slices = 0;
         ASSERT_TRUE(step_until([&] { return stages.tearing_down() && ++slices > 10; }));
         if (drop_engine) {
@@ -284,7 +293,7 @@ TEST(Slices, ReferrersLetGoOfATypeInSlices) {
             EXPECT_EQ(e->field_binding("User3"), "Shared");
             delete e;
         }
-        EXPECT_EQ(other_criticals(capture), Strings{}) << drop_engine;
+        EXPECT_EQ(other_criticals(capture), Strings{}) << c.field << drop_engine;
     }
 }
 

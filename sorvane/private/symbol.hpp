@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -123,6 +124,8 @@ struct _SorvaneSymbolPrivate {
     // Set while the symbol is being finalised: nothing may take a reference on it or
     // notify its properties any more.
     bool finalizing = false;
+    // Set once the teardown is done, ahead of the finalization (see SymbolTeardown).
+    bool torn_down = false;
     // Set while the code DOM keeps the symbol among the referrers bound through a using
     // directive or the GLib fallback (codedom.cpp).
     bool late_bound = false;
@@ -231,11 +234,10 @@ private:
 
 // Unbinds the referrers of `target` from it, as its teardown does first, a budget at a
 // time: a fundamental type of a binding file has tens of thousands. The target must stay
-// alive until the release is done. `ahead` releases them ahead of the target's teardown,
-// which then finds none left.
+// alive until the release is done.
 class ReferrerRelease {
 public:
-    explicit ReferrerRelease(SorvaneSymbol *target, bool ahead = false) noexcept;
+    explicit ReferrerRelease(SorvaneSymbol *target) noexcept;
     ~ReferrerRelease();  // does what is left in one go
     ReferrerRelease(const ReferrerRelease &) = delete;
     ReferrerRelease &operator=(const ReferrerRelease &) = delete;
@@ -246,7 +248,6 @@ private:
     void release(SorvaneSymbol *referrer) noexcept;
 
     SorvaneSymbol *target_;
-    bool ahead_;
     ValaList *referrers_;  // held for the walk
     std::size_t walked_ = 0;
     std::vector<SorvaneSymbol *> released_;
@@ -256,10 +257,31 @@ private:
     std::size_t dropped_ = 0;
 };
 
-// True for a symbol whose referrers may leave ahead of its teardown, with the same
-// outcome: one with referrers that is neither generic nor in a specialized copy (a
-// generic symbol's teardown keeps its copies on its list while they go).
-bool symbol_releases_referrers_ahead(SorvaneSymbol *symbol) noexcept;
+// The teardown of a symbol that only `symbol` still holds (a file's teardown took it out
+// of the model), done before its finalization and a budget at a time: a fundamental type
+// of a binding file has tens of thousands of referrers, a generic one hundreds of copies.
+// The steps and their order are those of sorvane_symbol_destroy_thyself; its referrers
+// let go of it, then its children and its copies go one at a time. Dropping the hold
+// then only frees it.
+class SymbolTeardown {
+public:
+    explicit SymbolTeardown(Ref<SorvaneSymbol> symbol) noexcept;
+    ~SymbolTeardown();  // does what is left in one go
+    SymbolTeardown(const SymbolTeardown &) = delete;
+    SymbolTeardown &operator=(const SymbolTeardown &) = delete;
+    // True once done.
+    bool step(SliceBudget &budget) noexcept;
+
+private:
+    Ref<SorvaneSymbol> symbol_;
+    std::optional<ReferrerRelease> referrers_;
+    std::vector<SorvaneSymbol *> members_;  // children, then copies: a reference each
+    std::size_t next_ = 0;
+    bool copies_ = false;
+};
+// True for a symbol worth taking down that way, and that may be: not one made for a
+// specialized copy, whose teardown follows its copy's.
+bool symbol_tears_down_ahead(SorvaneSymbol *symbol) noexcept;
 
 // A slot of a source file's symbol list took or let go of the symbol.
 inline void note_file_listing(SorvaneSymbol *symbol) noexcept {
