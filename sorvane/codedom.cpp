@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -174,8 +176,16 @@ struct _SorvaneCodeDomPrivate {
         std::vector<std::pair<std::uint64_t, SorvaneSymbol *>> filings;
         std::size_t swept = 0;  // filings left by the last sweep
     };
-    std::unordered_map<std::string, LateBook> late_by_name;
-    std::unordered_map<std::string, LateBook> late_by_key;
+    // Looked up by the key a symbol was entered under, without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    using LateBooks = std::unordered_map<std::string, LateBook, TextHash, std::equal_to<>>;
+    LateBooks late_by_name;
+    LateBooks late_by_key;
     std::unordered_map<SorvaneSymbol *, std::vector<LateEntry>> late_by_symbol;
     std::uint64_t late_numbers = 0;
     std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
@@ -341,7 +351,7 @@ using LateBook = SorvaneCodeDomPrivate::LateBook;
 using Filing = std::pair<std::uint64_t, SorvaneSymbol *>;
 
 // The referrer's entry for `name` if it still is the one numbered `number`.
-LateEntry *late_entry(SorvaneCodeDomPrivate *p, SorvaneSymbol *referrer, const std::string &name,
+LateEntry *late_entry(SorvaneCodeDomPrivate *p, SorvaneSymbol *referrer, std::string_view name,
                       std::uint64_t number) noexcept {
     auto it = p->late_by_symbol.find(referrer);
     if (it == p->late_by_symbol.end()) return nullptr;
@@ -350,7 +360,7 @@ LateEntry *late_entry(SorvaneCodeDomPrivate *p, SorvaneSymbol *referrer, const s
     return nullptr;
 }
 
-void file_late(SorvaneCodeDomPrivate *p, LateBook &book, const std::string &name,
+void file_late(SorvaneCodeDomPrivate *p, LateBook &book, std::string_view name,
                std::uint64_t number, SorvaneSymbol *referrer) {
     auto &filings = book.filings;
     if (filings.size() >= 2 * book.swept + 32) {
@@ -365,8 +375,8 @@ void file_late(SorvaneCodeDomPrivate *p, LateBook &book, const std::string &name
 }
 
 // The current filings of the book `at` (whose entries are all taken), appended to `out`.
-void take_late_book(SorvaneCodeDomPrivate *p, std::unordered_map<std::string, LateBook> &books,
-                    const std::string &at, const std::string &name, std::vector<Filing> &out) {
+void take_late_book(SorvaneCodeDomPrivate *p, SorvaneCodeDomPrivate::LateBooks &books,
+                    std::string_view at, std::string_view name, std::vector<Filing> &out) {
     auto it = books.find(at);
     if (it == books.end()) return;
     for (const Filing &f : it->second.filings)
@@ -383,20 +393,26 @@ void take_late_book(SorvaneCodeDomPrivate *p, std::unordered_map<std::string, La
 void challenge_late_bindings(SorvaneCodeDom *self, const char *name, const char *key) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     if (!name || p->late_by_symbol.empty()) return;
-    const std::string short_name(name);
+    const std::string_view short_name(name);
     std::vector<Filing> taken;
     take_late_book(p, p->late_by_name, short_name, short_name, taken);
     if (key) {
-        // The key a lookup of this name would probe to reach the entry.
+        // The key a lookup of this name would probe to reach the entry: the key itself,
+        // unless the symbol was renamed since it was entered.
         const char *dot = std::strrchr(key, '.');
-        std::string probed = dot ? std::string(key, size_t(dot - key)) + "." + short_name : short_name;
-        take_late_book(p, p->late_by_key, probed, short_name, taken);
+        const std::string_view last(dot ? dot + 1 : key);
+        if (last == short_name) {
+            take_late_book(p, p->late_by_key, key, short_name, taken);
+        } else {
+            std::string probed = dot ? std::string(key, size_t(dot - key)) + "." + name : name;
+            take_late_book(p, p->late_by_key, probed, short_name, taken);
+        }
     }
     if (taken.empty()) return;
     std::sort(taken.begin(), taken.end());
     taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
     for (const auto &[number, r] : taken) {
-        p->challenged.emplace_back(r, short_name);
+        p->challenged.emplace_back(r, std::string(short_name));
         auto &entries = p->late_by_symbol.find(r)->second;
         const std::uint64_t n = number;
         entries.erase(std::remove_if(entries.begin(), entries.end(),
