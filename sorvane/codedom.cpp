@@ -545,7 +545,8 @@ void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const 
         if (n <= length || key[n - length - 1] != '.' || strcmp(key + n - length, name) != 0) continue;
         auto *namesake = static_cast<SorvaneSymbol *>(vala_map_iterator_get_value(it.get()));
         if (namesake == symbol) continue;
-        for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(namesake))) {
+        for (SorvaneSymbol *r : view<SorvaneSymbol>(namesake->resolved_targets)) {
+            if (!r) continue;  // a hole of a bulk removal
             bool in_copy = false;
             for (SorvaneSymbol *s = r; s && !in_copy; s = s->priv->parent)
                 in_copy = sorvane_symbol_get_generic_parent(s) != nullptr;

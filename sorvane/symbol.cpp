@@ -250,17 +250,18 @@ std::unordered_set<SorvaneSymbol *> &cycle_candidates() {
 }
 SorvaneSymbol *copy_enclosing(SorvaneSymbol *symbol) noexcept;
 void release_unused_copy(SorvaneSymbol *copy) noexcept {
-    if (copy->priv->finalizing) return;
-    if (ValaList *referrers = symbol_referrers(copy)) {
+    // Asked of every target a link leaves, copy or not: a common type's long referrer
+    // list is not read for it.
+    SorvaneSymbol *generic = copy->priv->generic_parent();
+    if (copy->priv->finalizing || !generic) return;
+    if (copy->resolved_targets) {
         // Held by copies only: perhaps a cycle among copies (checked at the run's end).
-        for (SorvaneSymbol *r : view<SorvaneSymbol>(referrers))
-            if (!copy_enclosing(r)) return;
-        if (copy->priv->generic_parent())
-            cycle_candidates().insert(copy);
+        for (SorvaneSymbol *r : view<SorvaneSymbol>(copy->resolved_targets))
+            if (r && !copy_enclosing(r)) return;
+        cycle_candidates().insert(copy);
         return;
     }
-    SorvaneSymbol *generic = copy->priv->generic_parent();
-    if (!generic || generic->priv->finalizing) return;
+    if (generic->priv->finalizing) return;
     sorvane_symbol_remove_specialized_symbol(generic, copy);
 }
 
@@ -1093,8 +1094,8 @@ static void remove_link(ValaList *&list, gpointer item) noexcept {
 // half the list. Inside a BulkRemovalScope a removal from a long referrer list leaves a
 // null hole instead, and the scope's end closes each list up once, from its first hole,
 // in order. A list whose holes have grown to its size is dropped at once, as an emptied
-// list is. Every reader in the library takes a referrer list through symbol_referrers,
-// which closes it up first; the public getter does too.
+// list is. The library's readers pass over the holes; the public getter closes the list
+// up first, and so does a release of the target's referrers, which walks it in slices.
 namespace {
 
 // Shorter lists are searched and moved at once, as outside a bulk removal.
@@ -1263,8 +1264,8 @@ namespace {
 // The symbols bound to `target`, held: unbinding them changes the list being read.
 std::vector<Ref<SorvaneSymbol>> held_referrers(SorvaneSymbol *target) {
     std::vector<Ref<SorvaneSymbol>> out;
-    for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(target)))
-        out.push_back(Ref<SorvaneSymbol>::retain(r));
+    for (SorvaneSymbol *r : view<SorvaneSymbol>(target->resolved_targets))
+        if (r) out.push_back(Ref<SorvaneSymbol>::retain(r));
     return out;
 }
 
@@ -1311,8 +1312,8 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
         if (!attached(c)) continue;
         bool held = false;
         each_in_copy(c, [&](SorvaneSymbol *s) {
-            for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(s)))
-                if (!in_group(r)) held = true;
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets))
+                if (r && !in_group(r)) held = true;
         });
         for (SorvaneSymbol *own : view<SorvaneSymbol>(c->priv->specialized_symbols()))
             if (!group.count(own)) held = true;
@@ -1337,7 +1338,8 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
     for (auto &d : dead) {
         each_in_copy(d.get(), [&](SorvaneSymbol *s) {
             std::vector<SorvaneSymbol *> cut;
-            for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(s))) {
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets)) {
+                if (!r) continue;
                 SorvaneSymbol *rc = copy_enclosing(r);
                 if (rc && dead_set.count(rc)) cut.push_back(r);
             }
@@ -1366,8 +1368,8 @@ std::vector<Ref<SorvaneSymbol>> sorvane::symbol_release_copy_cycles() noexcept {
         SorvaneSymbol *c = work.back();
         work.pop_back();
         each_in_copy(c, [&](SorvaneSymbol *s) {
-            for (SorvaneSymbol *r : view<SorvaneSymbol>(symbol_referrers(s)))
-                if (SorvaneSymbol *rc = copy_enclosing(r))
+            for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets))
+                if (SorvaneSymbol *rc = r ? copy_enclosing(r) : nullptr)
                     if (!rc->priv->finalizing && group.insert(rc).second) work.push_back(rc);
         });
         for (SorvaneSymbol *own : view<SorvaneSymbol>(c->priv->specialized_symbols()))
@@ -1382,7 +1384,7 @@ std::vector<Ref<SorvaneSymbol>> sorvane::symbol_release_copy_cycles() noexcept {
 }
 
 void sorvane::symbol_release_referrers(SorvaneSymbol *target) noexcept {
-    if (!symbol_referrers(target) || target->priv->finalizing) return;
+    if (!target->resolved_targets || target->priv->finalizing) return;
     SymbolHold hold(target);
     std::vector<Ref<SorvaneSymbol>> referrers = held_referrers(target);
     std::unordered_set<SorvaneSymbol *> seen;

@@ -298,8 +298,9 @@ inline void note_file_unlisting(SorvaneSymbol *symbol) noexcept {
 void symbol_begin_bulk_links() noexcept;
 void symbol_end_bulk_links() noexcept;
 void symbol_forget_holes(ValaList *referrers) noexcept;
-// The symbols bound to `target` (its `resolved_targets`), with any holes closed up: how
-// the library reads a referrer list.
+// The symbols bound to `target` (its `resolved_targets`), with any holes closed up, for
+// a reader that hands the list out or walks it across slices; other readers pass over
+// the holes (null slots).
 ValaList *symbol_referrers(SorvaneSymbol *target) noexcept;
 
 // `target` lost its table entry to a namesake: what was bound to it, or through it, is
