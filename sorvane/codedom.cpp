@@ -144,6 +144,9 @@ struct _SorvaneCodeDomPrivate {
     // Symbol -> its key in `symbols`. Owns the key strings; the table borrows them, so
     // an entry costs one key copy as it would in a table that owns its keys.
     KeyIndex keys;
+    // Last dotted part -> the symbols entered under a dotted key ending in it, in no
+    // order, for the whole-name challenge (see challenge_by_whole_name).
+    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> dotted_by_name;
     std::vector<DeadEntry> dead;              // see above; empty in a sound model
     // Symbols whose fully qualified name another symbol's entry holds (an edit left a
     // method named as a class): each gets the entry when the holder leaves. By key, and
@@ -424,9 +427,34 @@ void challenge_late_bindings(SorvaneCodeDom *self, const char *name, const char 
 // Takes the symbol's entry out of the table and hands its key over to the caller.
 char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     char *key = self->priv->keys.take(symbol);
-    if (key) symbol->priv->keyed = false;
-    if (key && self->symbols) vala_map_remove(table(self), key);
+    if (!key) return nullptr;
+    symbol->priv->keyed = false;
+    if (self->symbols) vala_map_remove(table(self), key);
+    if (const char *dot = strrchr(key, '.')) {
+        auto &by_name = self->priv->dotted_by_name;
+        auto named = by_name.find(dot + 1);
+        if (named != by_name.end()) {
+            // In no order: only how many namesakes give referrers counts.
+            auto &symbols = named->second;
+            auto at = std::find(symbols.rbegin(), symbols.rend(), symbol);
+            if (at != symbols.rend()) {
+                *at = symbols.back();
+                symbols.pop_back();
+            }
+            if (symbols.empty()) by_name.erase(named);
+        }
+    }
     return key;
+}
+
+// Enters `symbol` under `owned`, whose entry is free; the key string passes to the index.
+void enter(SorvaneCodeDom *self, SorvaneSymbol *symbol, char *owned) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    p->keys.insert(symbol, owned);
+    vala_map_set(table(self), owned, symbol);
+    if (const char *dot = strrchr(owned, '.')) p->dotted_by_name[dot + 1].push_back(symbol);
+    symbol->priv->keyed = true;
+    symbol_note_keyed(symbol);
 }
 
 void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
@@ -459,6 +487,7 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
     if (self->symbols) vala_map_unref(std::exchange(self->symbols, nullptr));
     list_clear(self->unresolved_symbols);
     p->keys.clear();
+    p->dotted_by_name.clear();
 }
 
 } // namespace
@@ -524,10 +553,7 @@ void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
     if (list.empty()) p->shadowed.erase(named);
     char *owned = g_strdup(key);
     p->leftovers.key_entered(owned);
-    p->keys.insert(heir, owned);
-    vala_map_set(table(self), owned, heir);
-    heir->priv->keyed = true;
-    symbol_note_keyed(heir);
+    enter(self, heir, owned);
     challenge_late_bindings(self, heir->priv->name, owned);
 }
 
@@ -535,8 +561,47 @@ void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
 // scope, so what was bound by that short name to a symbol nested somewhere (found in an
 // enclosing scope, a using directive or GLib before this one came) is challenged as a
 // late binding is. Symbols inside specialized copies follow their originals.
+//
+// The namesakes are the symbols entered under a dotted key ending in the name, and their
+// referrers are challenged in the table's order. Most names have no namesake with
+// referrers, or one, which needs no order: the index finds them. With several, going
+// through the table gives its order. The exhaustive mode always goes through the table.
 void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const char *name) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
+    // The referrers of `namesake` to challenge.
+    auto referrers_of = [](SorvaneSymbol *namesake, std::vector<SorvaneSymbol *> &out) {
+        for (SorvaneSymbol *r : view<SorvaneSymbol>(namesake->resolved_targets)) {
+            if (!r) continue;  // a hole of a bulk removal
+            bool in_copy = false;
+            for (SorvaneSymbol *s = r; s && !in_copy; s = s->priv->parent)
+                in_copy = sorvane_symbol_get_generic_parent(s) != nullptr;
+            if (!in_copy && !r->priv->finalizing) out.push_back(r);
+        }
+    };
+    auto challenge = [&](const std::vector<SorvaneSymbol *> &referrers) {
+        for (SorvaneSymbol *r : referrers) {
+            p->challenged.emplace_back(r, name);
+            // On the books, so that a referrer that goes first leaves the list again.
+            r->priv->late_bound = true;
+        }
+    };
+    std::vector<SorvaneSymbol *> referrers;
+    if (!exhaustive_resolution()) {
+        auto named = p->dotted_by_name.find(name);
+        if (named == p->dotted_by_name.end()) return;
+        int giving = 0;  // namesakes with referrers to challenge
+        for (SorvaneSymbol *namesake : named->second) {
+            if (namesake == symbol) continue;
+            const size_t before = referrers.size();
+            referrers_of(namesake, referrers);
+            giving += referrers.size() > before;
+        }
+        if (giving <= 1) {
+            challenge(referrers);
+            return;
+        }
+        referrers.clear();
+    }
     const size_t length = strlen(name);
     Ref<ValaMapIterator> it = adopt(vala_map_map_iterator(table(self)));
     while (vala_map_iterator_next(it.get())) {
@@ -545,16 +610,9 @@ void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const 
         if (n <= length || key[n - length - 1] != '.' || strcmp(key + n - length, name) != 0) continue;
         auto *namesake = static_cast<SorvaneSymbol *>(vala_map_iterator_get_value(it.get()));
         if (namesake == symbol) continue;
-        for (SorvaneSymbol *r : view<SorvaneSymbol>(namesake->resolved_targets)) {
-            if (!r) continue;  // a hole of a bulk removal
-            bool in_copy = false;
-            for (SorvaneSymbol *s = r; s && !in_copy; s = s->priv->parent)
-                in_copy = sorvane_symbol_get_generic_parent(s) != nullptr;
-            if (in_copy || r->priv->finalizing) continue;
-            p->challenged.emplace_back(r, name);
-            // On the books, so that a referrer that goes first leaves the list again.
-            r->priv->late_bound = true;
-        }
+        referrers.clear();
+        referrers_of(namesake, referrers);
+        challenge(referrers);
     }
 }
 
@@ -591,10 +649,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
             // A replaced entry is a change of that key like a new one: the leftovers
             // that probed it wake, whichever symbol they found there.
             p->leftovers.key_entered(owned);
-            p->keys.insert(symbol, owned);
-            vala_map_set(table(self), owned, symbol);
-            symbol->priv->keyed = true;
-            symbol_note_keyed(symbol);
+            enter(self, symbol, owned);
             if (!strchr(owned, '.') && !displaced) challenge_by_whole_name(self, symbol, owned);
             if (!p->dead.empty()) {
                 auto same_key = [owned](const DeadEntry &e) {

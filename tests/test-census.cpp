@@ -536,6 +536,22 @@ TEST(Census, LateBooksByKeyKeepTheModelOfBooksByName) {
         expect_same_lines(play_with_books(steps, false), play_with_books(steps, true));
 }
 
+// A root-level Node merged later comes first for every plain `Node` (the whole name is
+// looked up before any scope): what each namespaced Node's referrers took is challenged,
+// with one such namesake, and with several, whose referrers go back in the table's order.
+const char *root_node_text = R"(public class Node { }
+)";
+
+TEST(Census, ShortcutsKeepTheModelOfARootNamesakeMergedLater) {
+    const Step root = {"root.vala", root_node_text, ""};
+    expect_same_outcome({{"outer.vala", outer_node_text, ""}, root, {"other.vala", other_node_text, ""}});
+    std::vector<Step> several = namesakes_in_two_namespaces();
+    several.push_back(root);
+    several.push_back({"root.vala", nullptr, "", true});
+    several.push_back(root);
+    expect_same_outcome(several);
+}
+
 // Releasing copies in bulk takes a symbol's listings from the end of a file's list, where
 // copies sit; a symbol listed more than once must still lose its first listings, as a
 // removal outside a bulk removal does. Short lists take the scan near the end, long ones
