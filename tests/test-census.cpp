@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -615,6 +616,74 @@ TEST(Census, BulkRemovalTakesTheFirstListingsLikeASingleRemoval) {
         for (SorvaneSymbol *s : others) g_object_unref(s);
         g_object_unref(twice);
         g_object_unref(once);
+    }
+}
+
+// Links dropped from a long referrer list in a bulk removal leave the list as removals
+// one at a time do: the same referrers in the same order, whether read in the middle of
+// the removal through the public getter or after its end, and no list once the last
+// one goes. Long enough lists index their slots; a referrer linked again meanwhile sits
+// past the index.
+TEST(Census, BulkRemovalOfLinksKeepsTheReferrersInOrder) {
+    struct Case {
+        int referrers;
+        int step;    // every step-th referrer goes, from the first
+        bool peek;   // the list is read through the getter after a few removals
+        bool relink; // the first one dropped is linked again, then dropped with the next
+    };
+    const Case cases[] = {{300, 3, false, false}, {300, 3, true, false}, {300, 1, false, true},
+                          {3000, 2, false, true}, {3000, 7, true, true},  {100, 2, false, false}};
+    using Seen = std::vector<std::vector<SorvaneSymbol *>>;
+    auto items = [](ValaList *list) {
+        std::vector<SorvaneSymbol *> out;
+        for (int i = 0; i < sorvane::list_size(list); ++i)
+            out.push_back(sorvane::list_at<SorvaneSymbol>(list, i));
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.referrers) + " " + std::to_string(c.step) + " " +
+                     std::to_string(c.peek) + " " + std::to_string(c.relink));
+        std::vector<SorvaneSymbol *> users;
+        for (int i = 0; i < c.referrers; ++i)
+            users.push_back(sorvane_symbol_new("user", SORVANE_MEMBER_TYPE_METHOD));
+        auto run = [&](bool bulk) {
+            SorvaneSymbol *target = sorvane_symbol_new("bool", SORVANE_MEMBER_TYPE_STRUCT);
+            for (SorvaneSymbol *u : users) sorvane_symbol_add_resolved_target(target, u);
+            Seen seen;
+            {
+                std::optional<sorvane::BulkRemovalScope> removals;
+                if (bulk) removals.emplace();
+                int dropped = 0;
+                for (int i = 0; i < c.referrers; i += c.step) {
+                    sorvane_symbol_remove_resolved_target(target, users[i]);
+                    if (c.peek && ++dropped == 5) seen.push_back(items(sorvane_symbol_get_resolved_targets(target)));
+                }
+                seen.push_back({sorvane_symbol_get_has_resolved_targets(target) ? target : nullptr});
+                if (c.relink) {
+                    sorvane_symbol_add_resolved_target(target, users[0]);
+                    sorvane_symbol_add_resolved_target(target, users[1]);
+                    sorvane_symbol_remove_resolved_target(target, users[0]);
+                    if (c.step > 1) sorvane_symbol_remove_resolved_target(target, users[1]);
+                }
+            }
+            seen.push_back(items(target->resolved_targets));
+            seen.push_back({target->resolved_targets ? target : nullptr});
+            // The other side of every link left is there too, and only those.
+            std::vector<SorvaneSymbol *> linked;
+            for (SorvaneSymbol *u : users)
+                if (sorvane::identity_contains(u->resolve_targets, target)) linked.push_back(u);
+            seen.push_back(linked);
+            for (SorvaneSymbol *u : users) sorvane_symbol_remove_resolved_target(target, u);
+            g_object_unref(target);
+            // The target's address is reused by the next run: compare presence only.
+            for (auto &row : seen)
+                for (auto &s : row)
+                    if (s == target) s = reinterpret_cast<SorvaneSymbol *>(1);
+            return seen;
+        };
+        Seen single = run(false);
+        EXPECT_EQ(run(true), single);
+        for (SorvaneSymbol *u : users) g_object_unref(u);
     }
 }
 
