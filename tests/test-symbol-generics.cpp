@@ -230,6 +230,14 @@ TEST(SymbolGenerics, CopyIsDeepAndUnbound) {
     EXPECT_EQ(items<SorvaneSourceReference>(sorvane_symbol_get_source_references(copy.get())),
               (std::vector<SorvaneSourceReference *>{ref.get()}));
     EXPECT_EQ(sorvane_symbol_get_generic_parent(copy.get()), nullptr);
+
+    // Once handed out, the copy and what it holds notify as any symbol does: the
+    // specialization renames its type parameters through their setters.
+    for (SorvaneSymbol *s : {copy.get(), get, t}) {
+        NotifyCounter notified(s, "access");
+        sorvane_symbol_set_access(s, SORVANE_SYMBOL_ACCESSIBILITY_PRIVATE);
+        EXPECT_EQ(notified.count(), 1) << sorvane_symbol_get_name(s);
+    }
 }
 
 TEST(SymbolGenerics, CopyRaisesCountersThroughAddChild) {
