@@ -296,7 +296,7 @@ void add_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     auto &books = p.listed[symbol];
     if (books.count++ == 0) books.first = number;
     ++p.listed_size;
-    p.leftovers.listed(number);
+    p.leftovers.listed(number, std::size_t(p.listed_size));
 }
 
 // Takes slot `i` off the list and its books (not the symbol's count).
@@ -894,14 +894,17 @@ void code_dom_remove_resolved(SorvaneCodeDom *self,
     // The first listing of a symbol goes once per time it is named in `done`, as one
     // removal per entry would take them. The slots to go are found through the books
     // and the list is closed up once, from the first of them.
-    std::unordered_map<SorvaneSymbol *, int> owed;
-    for (SorvaneSymbol *symbol : done) ++owed[symbol];
+    std::vector<SorvaneSymbol *> named(done);  // sorted, so that repeats are runs
+    std::sort(named.begin(), named.end());
     std::vector<int> going;
     // False when a slot holds another symbol than the books say: the list was
     // reordered from outside.
     auto plan = [&]() {
         going.clear();
-        for (const auto &[symbol, times] : owed) {
+        for (std::size_t run = 0, end = 0; run < named.size(); run = end) {
+            SorvaneSymbol *symbol = named[run];
+            for (end = run; end < named.size() && named[end] == symbol;) ++end;
+            const int times = int(end - run);
             auto it = p.listed.find(symbol);
             if (it == p.listed.end()) continue;
             auto &books = it->second;

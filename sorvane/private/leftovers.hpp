@@ -146,9 +146,13 @@ public:
     // symbol is not asleep is among the awake listings, or its symbol among the woken
     // ones; either may also name listings that left the list or fell asleep since.
     bool all_awake() const noexcept { return all_awake_; }
-    // A new listing: not asleep.
-    void listed(std::uint64_t number) {
-        if (!all_awake_) awake_listings_.push_back(number);
+    // A new listing (the list now `size` long): not asleep. Listings made and taken off
+    // again with no run in between (a model merged into without resolving) stay behind
+    // until a pass takes them: past a bound the memo lets the next pass walk them all.
+    void listed(std::uint64_t number, std::size_t size) {
+        if (all_awake_) return;
+        if (awake_listings_.size() > 2 * size + 4096) forget_awake();
+        else awake_listings_.push_back(number);
     }
     // The listings and their symbols cannot be followed any more (the list was changed
     // from outside): every one counts as awake until a pass walks them all.
