@@ -369,11 +369,14 @@ private:
         Run &run_;
     };
 
-    SorvaneSymbol *lookup_key(const char *key) noexcept {
+    SorvaneSymbol *lookup_key(const char *key, std::size_t length) noexcept {
         if (reads_) reads_->keys.add(key);
-        if (late_) probed_.emplace_back(key);
+        if (late_) probe(key, length);
         return static_cast<SorvaneSymbol *>(
             vala_map_get(reinterpret_cast<ValaMap *>(codedom_->symbols), key));
+    }
+    SorvaneSymbol *lookup_key(const char *key) noexcept {
+        return lookup_key(key, late_ ? std::strlen(key) : 0);
     }
     void read(const void *object) {
         if (reads_ && object) reads_->objects.push_back(object);
@@ -406,7 +409,7 @@ private:
         if (sorvane_data_type_get_symbol(type) != target) memo_.changed(type);
         sorvane_data_type_set_symbol(type, target);
     }
-    SorvaneSymbol *lookup_key(const std::string &key) noexcept { return lookup_key(key.c_str()); }
+    SorvaneSymbol *lookup_key(const std::string &key) noexcept { return lookup_key(key.c_str(), key.size()); }
 
     void bind(SorvaneSymbol *symbol, SorvaneDataType *type, bool *all);
     void bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, bool *all);
@@ -464,7 +467,14 @@ private:
     // The keys the running visits probed, the inner ones' after the outer ones' (each
     // visit reads from where it began), and the late names of theirs that may yield
     // under any key.
-    std::vector<std::string> probed_;
+    // One text, each key ending in a NUL, and where each begins: no allocation per key.
+    std::string probed_;
+    std::vector<std::uint32_t> probed_at_;
+    void probe(const char *key, std::size_t length) {
+        probed_at_.push_back(std::uint32_t(probed_.size()));
+        probed_.append(key, length + 1);  // with its NUL
+    }
+    void probe(const std::string &key) { probe(key.c_str(), key.size()); }
     std::vector<std::string> late_any_;
     AdoptBindings adopt_;
     // Generic symbols whose base types bound after copies of them were made.
@@ -489,7 +499,7 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     Nesting nesting(*this);
     std::vector<std::string> late;
     std::vector<std::string> *outer_late = std::exchange(late_, &late);
-    const std::size_t probed_from = probed_.size();
+    const std::size_t probed_from = probed_at_.size();
     const std::size_t any_from = late_any_.size();
 
     bool all = true;
@@ -540,6 +550,7 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     visiting_.erase(symbol);
     if (visiting_.empty()) {
         probed_.clear();
+        probed_at_.clear();
         late_any_.clear();
     }
     return all;
@@ -551,11 +562,15 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
 // binding was not made by a lookup of that name from where it stands (a dotted path, a
 // copy that takes its original's, a visit still running), any key of the name may do.
 void Run::note_taken_from(SorvaneSymbol *member, const char *name, const char *written) {
-    probed_.emplace_back(name);
+    probe(name, std::strlen(name));
     bool any = !member || visiting_.count(member) || (written && std::strchr(written, '.'));
     for (SorvaneSymbol *s = member; s && !any; s = sorvane_symbol_get_parent(s))
         any = sorvane_symbol_get_generic_parent(s) != nullptr;
-    if (!any) any = code_dom_late_keys(codedom_, member, name, probed_) == LateNote::Any;
+    if (!any) {
+        std::vector<std::string> keys;
+        any = code_dom_late_keys(codedom_, member, name, keys) == LateNote::Any;
+        for (const std::string &key : keys) probe(key);
+    }
     if (any) late_any_.emplace_back(name);
 }
 
@@ -564,20 +579,23 @@ void Run::note_taken_from(SorvaneSymbol *member, const char *name, const char *w
 // nested in it) probed. A name none of them probed may yield under any key.
 std::vector<LateNote> Run::late_notes(const std::vector<std::string> &names, std::size_t probed_from,
                                       std::size_t any_from) const {
+    // A visit notes a handful of names: they are looked for one by one.
     std::vector<LateNote> notes;
-    std::unordered_map<std::string_view, std::size_t> index;
+    auto find = [&notes](std::string_view name) -> LateNote * {
+        for (LateNote &note : notes)
+            if (note.name == name) return &note;
+        return nullptr;
+    };
     for (const std::string &name : names)
-        if (index.emplace(name, notes.size()).second) notes.push_back({name, false, {}});
+        if (!find(name)) notes.push_back({name, false, {}});
     for (std::size_t i = any_from; i < late_any_.size(); ++i)
-        if (auto it = index.find(late_any_[i]); it != index.end()) notes[it->second].any = true;
-    for (std::size_t i = probed_from; i < probed_.size(); ++i) {
-        const std::string &key = probed_[i];
-        auto it = index.find(LeftoverMemo::short_name(key.c_str()));
-        if (it == index.end()) continue;
-        LateNote &note = notes[it->second];
-        if (note.any) continue;
-        if (std::find(note.keys.begin(), note.keys.end(), key) == note.keys.end())
-            note.keys.push_back(key);
+        if (LateNote *note = find(late_any_[i])) note->any = true;
+    for (std::size_t i = probed_from; i < probed_at_.size(); ++i) {
+        const char *key = probed_.data() + probed_at_[i];
+        LateNote *note = find(LeftoverMemo::short_name(key));
+        if (!note || note->any) continue;
+        if (std::find(note->keys.begin(), note->keys.end(), key) == note->keys.end())
+            note->keys.emplace_back(key);
     }
     for (LateNote &note : notes) {
         if (note.keys.empty()) note.any = true;
@@ -810,7 +828,7 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
         key_.clear();
         symbol_append_full_name(s, key_);
         key_.append(1, '.').append(name);
-        SorvaneSymbol *entry = lookup_key(key_.c_str());
+        SorvaneSymbol *entry = lookup_key(key_);
         if (entry && entry != symbol) return passed_namespace ? late_hit(entry, name) : entry;
         passed_namespace = passed_namespace || kind == SORVANE_MEMBER_TYPE_NAMESPACE;
     }
@@ -823,17 +841,20 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
             const char *used = sorvane_data_type_get_type_name(directive);
             if (unresolved(directive)) {
                 // Probed once it binds: a symbol entered there is nearer than GLib's.
-                if (late_ && used) probed_.push_back(std::string(used) + "." + name);
+                if (late_ && used) {
+                    key_.assign(used).append(1, '.').append(name);
+                    probe(key_);
+                }
                 continue;
             }
             key_.assign(used ? used : "(null)").append(1, '.').append(name);
-            SorvaneSymbol *entry = lookup_key(key_.c_str());
+            SorvaneSymbol *entry = lookup_key(key_);
             if (entry && entry != symbol) return late_hit(entry, name);
         }
     }
     // 4. GLib, which every file sees.
     key_.assign("GLib.").append(name);
-    SorvaneSymbol *entry = lookup_key(key_.c_str());
+    SorvaneSymbol *entry = lookup_key(key_);
     return entry && entry != symbol ? late_hit(entry, name) : nullptr;
 }
 
