@@ -1104,9 +1104,9 @@ constexpr int kBulkReferrers = 256;
 struct HoledList {
     int holes = 0;
     int first_hole = INT_MAX;
-    // Slots looked at by searches from the ends. Once that passes the list's size, the
-    // slots are indexed by referrer, so that a scope dropping many links from one list
-    // pays for one pass over it.
+    // Slots looked at by searches from the ends. Once that passes what indexing the
+    // slots by referrer costs (about eight passes over the list), they are indexed, so
+    // that a scope dropping many links from one list pays for a few passes over it.
     long scanned = 0;
     // Open addressing, keyed by referrer; empty until built. Slots from `indexed` on were
     // appended after the index was built and are searched from the end.
@@ -1139,7 +1139,7 @@ void build_index(HoledList &h, gpointer *slots, int size) noexcept {
 
 // The slot holding `item`, or -1.
 int find_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept {
-    if (h.index.empty() && h.scanned >= size) build_index(h, slots, size);
+    if (h.index.empty() && h.scanned >= 8L * size) build_index(h, slots, size);
     if (!h.index.empty()) {
         const std::size_t mask = h.index.size() - 1;
         for (std::size_t at = index_hash(item, h.index_bits); h.index[at].first; at = (at + 1) & mask) {
