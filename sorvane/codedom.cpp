@@ -91,6 +91,14 @@ public:
         return key;
     }
 
+    // The key of `symbol`, or null.
+    const char *find(const SorvaneSymbol *symbol) const noexcept {
+        if (count_ == 0) return nullptr;
+        for (std::size_t i = home(symbol); slots_[i].symbol; i = (i + 1) & mask())
+            if (slots_[i].symbol == symbol) return slots_[i].key;
+        return nullptr;
+    }
+
     // Frees every key and empties the index.
     void clear() noexcept {
         for (Slot &slot : slots_) g_free(slot.key);
@@ -129,6 +137,83 @@ private:
     unsigned bits_ = 0;
 };
 
+// The symbols entered under dotted keys, by a hash of their keys' last part, for the
+// whole-name challenge (see challenge_by_whole_name): a flat table like KeyIndex, with
+// several entries per hash, which the caller tells apart by their keys.
+class NameIndex {
+public:
+    static std::uint32_t hash(std::string_view name) noexcept {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+    }
+
+    void insert(std::uint32_t h, const SorvaneSymbol *symbol) noexcept {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        std::size_t i = home(h);
+        while (slots_[i].symbol) i = (i + 1) & mask();
+        slots_[i] = {h, symbol};
+        ++count_;
+    }
+
+    void erase(std::uint32_t h, const SorvaneSymbol *symbol) noexcept {
+        if (count_ == 0) return;
+        std::size_t i = home(h);
+        while (slots_[i].symbol != symbol || slots_[i].hash != h) {
+            if (!slots_[i].symbol) return;
+            i = (i + 1) & mask();
+        }
+        for (std::size_t j = (i + 1) & mask(); slots_[j].symbol; j = (j + 1) & mask()) {
+            std::size_t k = home(slots_[j].hash);
+            bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!stays) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = {};
+        --count_;
+    }
+
+    // Calls `f` with every symbol entered under hash `h`.
+    template <typename F> void each(std::uint32_t h, F &&f) const {
+        if (count_ == 0) return;
+        for (std::size_t i = home(h); slots_[i].symbol; i = (i + 1) & mask())
+            if (slots_[i].hash == h) f(const_cast<SorvaneSymbol *>(slots_[i].symbol));
+    }
+
+    void clear() noexcept {
+        std::vector<Slot>().swap(slots_);
+        count_ = 0;
+        bits_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        const SorvaneSymbol *symbol = nullptr;
+    };
+
+    std::size_t mask() const noexcept { return slots_.size() - 1; }
+    std::size_t home(std::uint32_t h) const noexcept {
+        return static_cast<std::size_t>((h * UINT64_C(0x9E3779B97F4A7C15)) >> (64 - bits_));
+    }
+    void grow() noexcept {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        bits_ = bits_ ? bits_ + 1 : 6;
+        slots_.assign(std::size_t(1) << bits_, Slot{});
+        for (const Slot &slot : old) {
+            if (!slot.symbol) continue;
+            std::size_t i = home(slot.hash);
+            while (slots_[i].symbol) i = (i + 1) & mask();
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_; // a power of two in size, at most three quarters full; or empty
+    std::size_t count_ = 0;
+    unsigned bits_ = 0;
+};
+
 } // namespace
 
 // A copy named for code_dom_readopt_copy, watched weakly.
@@ -144,9 +229,7 @@ struct _SorvaneCodeDomPrivate {
     // Symbol -> its key in `symbols`. Owns the key strings; the table borrows them, so
     // an entry costs one key copy as it would in a table that owns its keys.
     KeyIndex keys;
-    // Last dotted part -> the symbols entered under a dotted key ending in it, in no
-    // order, for the whole-name challenge (see challenge_by_whole_name).
-    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> dotted_by_name;
+    NameIndex dotted;  // the symbols of dotted keys, by their last part
     std::vector<DeadEntry> dead;              // see above; empty in a sound model
     // Symbols whose fully qualified name another symbol's entry holds (an edit left a
     // method named as a class): each gets the entry when the holder leaves. By key, and
@@ -430,20 +513,7 @@ char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     if (!key) return nullptr;
     symbol->priv->keyed = false;
     if (self->symbols) vala_map_remove(table(self), key);
-    if (const char *dot = strrchr(key, '.')) {
-        auto &by_name = self->priv->dotted_by_name;
-        auto named = by_name.find(dot + 1);
-        if (named != by_name.end()) {
-            // In no order: only how many namesakes give referrers counts.
-            auto &symbols = named->second;
-            auto at = std::find(symbols.rbegin(), symbols.rend(), symbol);
-            if (at != symbols.rend()) {
-                *at = symbols.back();
-                symbols.pop_back();
-            }
-            if (symbols.empty()) by_name.erase(named);
-        }
-    }
+    if (const char *dot = strrchr(key, '.')) self->priv->dotted.erase(NameIndex::hash(dot + 1), symbol);
     return key;
 }
 
@@ -452,7 +522,7 @@ void enter(SorvaneCodeDom *self, SorvaneSymbol *symbol, char *owned) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     p->keys.insert(symbol, owned);
     vala_map_set(table(self), owned, symbol);
-    if (const char *dot = strrchr(owned, '.')) p->dotted_by_name[dot + 1].push_back(symbol);
+    if (const char *dot = strrchr(owned, '.')) p->dotted.insert(NameIndex::hash(dot + 1), symbol);
     symbol->priv->keyed = true;
     symbol_note_keyed(symbol);
 }
@@ -487,7 +557,7 @@ void CodeDomFrame::finalize(SorvaneCodeDom *self) noexcept {
     if (self->symbols) vala_map_unref(std::exchange(self->symbols, nullptr));
     list_clear(self->unresolved_symbols);
     p->keys.clear();
-    p->dotted_by_name.clear();
+    p->dotted.clear();
 }
 
 } // namespace
@@ -587,15 +657,15 @@ void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const 
     };
     std::vector<SorvaneSymbol *> referrers;
     if (!exhaustive_resolution()) {
-        auto named = p->dotted_by_name.find(name);
-        if (named == p->dotted_by_name.end()) return;
         int giving = 0;  // namesakes with referrers to challenge
-        for (SorvaneSymbol *namesake : named->second) {
-            if (namesake == symbol) continue;
+        p->dotted.each(NameIndex::hash(name), [&](SorvaneSymbol *namesake) {
+            const char *key = p->keys.find(namesake);
+            const char *dot = key ? strrchr(key, '.') : nullptr;
+            if (namesake == symbol || !dot || strcmp(dot + 1, name) != 0) return;
             const size_t before = referrers.size();
             referrers_of(namesake, referrers);
             giving += referrers.size() > before;
-        }
+        });
         if (giving <= 1) {
             challenge(referrers);
             return;
