@@ -42,6 +42,9 @@
 #include <sorvane/sorvane.h>
 
 #include "model-lines.hpp"
+#ifdef SORVANE_BENCH_EXHAUSTIVE
+#include "private/symbolresolver.hpp"
+#endif
 
 namespace {
 
@@ -244,6 +247,11 @@ Load load(const std::vector<std::string> &files, const std::vector<std::string> 
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef SORVANE_BENCH_EXHAUSTIVE
+    // Built as bench-index-project-exhaustive: every run visits every leftover and
+    // every miss scans the table, as the resolver does without its shortcuts.
+    sorvane::set_exhaustive_resolution(true);
+#endif
     int fifths = 0;
     const char *census_path = nullptr;
     std::vector<std::string> files, then;
