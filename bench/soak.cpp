@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include <glib/gstdio.h>
 #include <sorvane/sorvane.h>
 
@@ -157,10 +159,17 @@ struct Probe {
     std::map<std::string, std::string> accepted;
     std::mt19937 rng{7};
     double ms = 0;
+    double cpu_ms = 0;  // the main thread's: the engine's own work, without the parse
     void run(const std::vector<std::string> &sources, int cycles) {
-        double start = corpus::now_ms();
+        double start = corpus::now_ms(), cpu_start = thread_cpu_ms();
         for (int i = 0; i < cycles; ++i) edit_cycle(engine, had_errors, sources, accepted, rng);
         ms += corpus::now_ms() - start;
+        cpu_ms += thread_cpu_ms() - cpu_start;
+    }
+    static double thread_cpu_ms() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
     }
 };
 
@@ -288,9 +297,10 @@ int main(int argc, char **argv) {
         Probe on_soaked{*engine, had_errors, accepted}, on_fresh{fresh, fresh_errors, accepted};
         probe(on_soaked, on_fresh, sources, probe_cycles);
         std::printf("%d more cycles from the final texts: %.1f ms/cycle on the soaked engine, %.1f on "
-                    "a fresh one (ratio %.2f)\n",
+                    "a fresh one (ratio %.2f); main thread CPU %.1f against %.1f ms/cycle (ratio %.2f)\n",
                     probe_cycles, on_soaked.ms / probe_cycles, on_fresh.ms / probe_cycles,
-                    on_fresh.ms > 0 ? on_soaked.ms / on_fresh.ms : 0.0);
+                    on_fresh.ms > 0 ? on_soaked.ms / on_fresh.ms : 0.0, on_soaked.cpu_ms / probe_cycles,
+                    on_fresh.cpu_ms / probe_cycles, on_fresh.cpu_ms > 0 ? on_soaked.cpu_ms / on_fresh.cpu_ms : 0.0);
     }
     delete engine;
     if (only_soaked.empty() && only_fresh.empty()) return 0;
