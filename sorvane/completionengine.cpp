@@ -10,10 +10,13 @@
 // together.
 #include "sorvane.h"
 
+#include <glib/gstdio.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,19 +51,23 @@ namespace {
 constexpr int kLowPriority = 300;
 constexpr guint kFirstResultDelayMs = 250;
 // Each waiting result holds its whole syntax tree: the parser thread waits while this
-// many are pending, so that a large project's trees are not all in memory at once. The
-// main loop's work per file and the parse per file vary apart (a file the loop merges in
-// no time can take long to parse, and the reverse): with a shorter queue the loop sat
-// waiting for the thread after a run of cheap merges while the thread had waited, just
-// before, for room.
+// many are pending, or while the pending results were parsed from this much text, so
+// that a large project's trees are not all in memory at once. The main loop's work per
+// file and the parse per file vary apart (a file the loop merges in no time can take
+// long to parse, and the reverse): with a shorter queue the loop sat waiting for the
+// thread after a run of cheap merges while the thread had waited, just before, for room.
+// The text bound keeps a queue of large binding files short: a tree takes some tens of
+// times its text.
 constexpr std::size_t kMaxPendingResults = 8;
+constexpr std::size_t kMaxPendingBytes = std::size_t(256) << 10;
 // While the first result of a run waits out its delay the main loop takes none, and a
-// thread held to the limit above would sit idle for most of that delay: until the loop
+// thread held to the limits above would sit idle for most of that delay: until the loop
 // takes its first result the thread may parse this far ahead, which banks what the first
 // quarter second can parse of a project of small files. The parser's heap keeps room
 // for as many trees as were ever pending at once, but these come while the model is
-// still small: on a project of 265 files the peak resident size hardly moves.
+// still small: on a project of 265 files the peak resident size grows by about 5 MiB.
 constexpr std::size_t kMaxPendingBeforeFirstTake = 64;
+constexpr std::size_t kMaxPendingBytesBeforeFirstTake = std::size_t(1) << 20;
 } // namespace
 
 struct _SorvaneCompletionEnginePrivate {
@@ -81,10 +88,12 @@ struct _SorvaneCompletionEnginePrivate {
         Ref<SorvaneParseResult> result;
         bool changed_on_disk;  // see changed_on_disk below
         guint64 sequence;      // see queue_sequence below
+        std::size_t bytes;     // the length of the text it was parsed from
     };
     struct ResultQueue {
         std::mutex lock;
         std::deque<Pending> items;
+        std::size_t bytes = 0;  // of all the items
         // Signalled when a result is taken and when destruction begins.
         std::condition_variable room;
     } parse_result_list;
@@ -372,6 +381,7 @@ gboolean on_parse_results(gpointer data) noexcept {
             result = std::move(items.front().result);
             changed_on_disk = items.front().changed_on_disk;
             sequence = items.front().sequence;
+            priv->parse_result_list.bytes -= items.front().bytes;
             items.pop_front();
             priv->awaiting_first_take = false;
         }
@@ -419,6 +429,14 @@ void lower_thread_priority() noexcept {
 #endif
 }
 
+// The length of the text an item is parsed from: its buffer, or its file's size.
+std::size_t text_length(SorvaneSourceItem *item) noexcept {
+    if (item->content) return std::strlen(item->content);
+    GStatBuf info;
+    const char *path = sorvane_source_item_get_path(item);
+    return path && g_stat(path, &info) == 0 ? std::size_t(info.st_size) : 0;
+}
+
 gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
     auto *self = static_cast<SorvaneCompletionEngine *>(data);
     SorvaneCompletionEnginePrivate *priv = self->priv;
@@ -457,10 +475,13 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             // tree's last reference is never this thread's once the main loop reads it.
             parser = nullptr;
 
+            const std::size_t bytes = text_length(item);
             {
                 std::unique_lock<std::mutex> lock(priv->parse_result_list.lock);
                 auto &queue = priv->parse_result_list;
-                queue.items.push_back({result, changed_on_disk.count(item) > 0, sequence_of[item]});
+                queue.items.push_back(
+                    {result, changed_on_disk.count(item) > 0, sequence_of[item], bytes});
+                queue.bytes += bytes;
                 result = nullptr;
                 // The first result of the thread's run waits a little; after that the
                 // main loop may have caught up with the thread (see below), and a later
@@ -474,9 +495,12 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                 first_result = false;
                 // Parsing further ahead of the merges would only hold more trees.
                 queue.room.wait(lock, [&] {
-                    std::size_t limit = priv->awaiting_first_take ? kMaxPendingBeforeFirstTake
-                                                                  : kMaxPendingResults;
-                    return queue.items.size() < limit || priv->destroying;
+                    const bool early = priv->awaiting_first_take;
+                    return priv->destroying ||
+                           (queue.items.size() < (early ? kMaxPendingBeforeFirstTake
+                                                        : kMaxPendingResults) &&
+                            queue.bytes < (early ? kMaxPendingBytesBeforeFirstTake
+                                                 : kMaxPendingBytes));
                 });
             }
 

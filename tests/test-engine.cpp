@@ -602,6 +602,25 @@ TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
     EXPECT_EQ(r.own_events(), expected);
 }
 
+// Large texts fill the queue sooner: the thread also waits while the results pending
+// were parsed from 1 MiB of text or more (before the first take), so a project of large
+// binding files does not hold 64 of their trees.
+TEST(EngineThread, ParserWaitsForRoomByTextLength) {
+    LogCapture capture;
+    EngineHolder h("t");
+    Recorder r(h.engine);
+    const int buffers = 3;
+    const std::string blanks((std::size_t(1) << 20) + 4096, ' ');
+    for (int i = 0; i < buffers; ++i)
+        h.buffer("t" + std::to_string(i) + ".vala", "class T" + std::to_string(i) + " {}\n" + blanks);
+    const std::string started = "completionengine:278: engine t: parsing source: t";
+    for (int i = 0; i < 4000 && count_prefix(capture.traces(), started) < 1; ++i) g_usleep(1000);
+    g_usleep(300 * 1000);
+    EXPECT_EQ(count_prefix(capture.traces(), started), 1);
+    ASSERT_TRUE(r.wait_end());
+    EXPECT_EQ(count_prefix(capture.traces(), started), buffers);
+}
+
 // A result is handed over whole: once the main loop has it, the parser thread holds no
 // reference to its tree. Here the thread is held after the hand-over (in its "done"
 // trace) until the main loop has merged the file and let go of the tree; a parser still
