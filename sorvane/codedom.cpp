@@ -261,6 +261,7 @@ struct _SorvaneCodeDomPrivate {
     struct LateBook {
         std::vector<std::pair<std::uint64_t, SorvaneSymbol *>> filings;
         std::size_t swept = 0;  // filings left by the last sweep
+        std::size_t live = 0;   // filings whose entries are still on the books
     };
     // Looked up by the key a symbol was entered under, without copying it.
     struct TextHash {
@@ -419,12 +420,30 @@ bool remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
 
 } // namespace
 
+namespace {
+
+// An entry leaves the books: its filings turn stale, and a book left with none goes, so
+// that the books of keys no lookup probes any more (an edit renamed their scope) do not
+// stay behind.
+void release_late_entry(SorvaneCodeDomPrivate *p, const SorvaneCodeDomPrivate::LateEntry &entry) noexcept {
+    auto release = [](SorvaneCodeDomPrivate::LateBooks &books, const std::string &at) {
+        auto it = books.find(at);
+        if (it != books.end() && --it->second.live == 0) books.erase(it);
+    };
+    if (entry.any) release(p->late_by_name, entry.name);
+    for (const std::string &key : entry.keys) release(p->late_by_key, key);
+}
+
+} // namespace
+
 void sorvane::code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     if (!symbol->priv->late_bound) return;
     symbol->priv->late_bound = false;
     SorvaneCodeDomPrivate *p = self->priv;
-    // Its filings turn stale with the entries.
-    p->late_by_symbol.erase(symbol);
+    if (auto it = p->late_by_symbol.find(symbol); it != p->late_by_symbol.end()) {
+        for (const auto &entry : it->second) release_late_entry(p, entry);
+        p->late_by_symbol.erase(it);
+    }
     auto &c = p->challenged;
     c.erase(std::remove_if(c.begin(), c.end(), [symbol](const auto &e) { return e.first == symbol; }),
             c.end());
@@ -458,6 +477,7 @@ void file_late(SorvaneCodeDomPrivate *p, LateBook &book, std::string_view name,
         book.swept = filings.size();
     }
     filings.emplace_back(number, referrer);
+    ++book.live;
 }
 
 // The current filings of the book `at` (whose entries are all taken), appended to `out`.
@@ -501,9 +521,11 @@ void challenge_late_bindings(SorvaneCodeDom *self, const char *name, const char 
         p->challenged.emplace_back(r, std::string(short_name));
         auto &entries = p->late_by_symbol.find(r)->second;
         const std::uint64_t n = number;
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [n](const LateEntry &e) { return e.number == n; }),
-                      entries.end());
+        auto taken_entry = std::find_if(entries.begin(), entries.end(),
+                                        [n](const LateEntry &e) { return e.number == n; });
+        // Its filings in the books just taken went with them.
+        release_late_entry(p, *taken_entry);
+        entries.erase(taken_entry);
     }
 }
 
@@ -814,6 +836,10 @@ void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
         }
     }
     referrer->priv->late_bound = true;
+}
+
+std::size_t code_dom_late_books(SorvaneCodeDom *self) noexcept {
+    return self->priv->late_by_key.size() + self->priv->late_by_name.size();
 }
 
 LateNote::Kind code_dom_late_keys(SorvaneCodeDom *self, SorvaneSymbol *referrer, const char *name,

@@ -516,6 +516,34 @@ TEST(Census, ANamesakeInAnotherNamespaceRequeuesNothing) {
     EXPECT_GE(bound_to_inner, 2);
 }
 
+// A late binding is filed under keys of its scope: when an edit renames the scope, the
+// books of the old keys go with the old referrer, and edits do not pile them up.
+TEST(Census, LateBooksOfARenamedScopeGoWithIt) {
+    merge::Model model;
+    auto merge_and_resolve = [&](const std::string &name, const std::string &text) {
+        std::string path = model.path(name);
+        if (SorvaneSourceFile *old = sorvane_code_dom_lookup_source_file(model.codedom, path.c_str())) {
+            sorvane_code_dom_remove_source(model.codedom, old);
+            sorvane::BulkRemovalScope removals;
+            sorvane_source_file_unref(old);
+        }
+        model.add(name, text.c_str());
+        SorvaneSymbolResolver *resolver = sorvane_symbol_resolver_new();
+        sorvane_symbol_resolver_resolve(resolver, model.codedom);
+        sorvane_symbol_resolver_unref(resolver);
+    };
+    merge_and_resolve("glib.vapi", "namespace GLib { public class Item { } }\n");
+    auto user = [](int k) {
+        return "namespace App { public class User" + std::to_string(k) +
+               " { public Item item; public Item get () { return null; } } }\n";
+    };
+    merge_and_resolve("user.vala", user(0));
+    const std::size_t books = sorvane::code_dom_late_books(model.codedom);
+    EXPECT_GT(books, 0u);
+    for (int k = 1; k <= 20; ++k) merge_and_resolve("user.vala", user(k));
+    EXPECT_EQ(sorvane::code_dom_late_books(model.codedom), books);
+}
+
 // Late bindings are filed under the keys their lookups probed; filed under the short
 // name alone, every symbol of the name would challenge them. The challenges the keys
 // leave out find what they had again: the model and the messages are the same, and only

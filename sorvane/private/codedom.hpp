@@ -46,6 +46,8 @@ void code_dom_note_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *referrer,
 // no lookup's keys were known (any symbol of the name challenges it): what the books
 // by key leave out must change no binding, which a test checks against this.
 void set_late_books_by_name(bool on) noexcept;
+// How many books of late bindings are kept (by key and by short name), for tests.
+std::size_t code_dom_late_books(SorvaneCodeDom *self) noexcept;
 // How `referrer` is on the books for `name`: not at all, under any key, or under keys,
 // which are appended to `keys`.
 LateNote::Kind code_dom_late_keys(SorvaneCodeDom *self, SorvaneSymbol *referrer, const char *name,
