@@ -10,6 +10,7 @@
 #include "private/check.hpp"
 #include "private/datatype.hpp"
 #include "private/list.hpp"
+#include "private/slices.hpp"
 #include "private/symbol.hpp"
 
 namespace {
@@ -123,6 +124,18 @@ void adopt_list_bindings(SorvaneSymbol *holder, const sorvane::DataTypeList &cop
         adopt_binding(holder, copied.at(i), original.at(i), bound);
 }
 
+// The member `c` of a copy takes the bindings of `o`, the original's member at its place,
+// and so do its own members.
+void adopt_member(SorvaneSymbol *c, SorvaneSymbol *o, std::vector<SorvaneDataType *> *bound) noexcept {
+    // Statement bodies hold nothing a member of the copy is completed with.
+    if (g_strcmp0(c->priv->name, o->priv->name) != 0 || !c->priv->name || c->priv->name[0] == '!')
+        return;
+    adopt_binding(c, c->priv->return_type, o->priv->return_type, bound);
+    adopt_list_bindings(c, c->priv->parameters, o->priv->parameters, bound);
+    adopt_list_bindings(c, c->priv->base_types, o->priv->base_types, bound);
+    if (c->priv->children) sorvane_symbol_adopt_member_bindings(c, o, bound);
+}
+
 } // namespace
 
 void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original,
@@ -132,17 +145,21 @@ void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *or
     const sorvane::SymbolList &copied = copy->priv->children;
     const sorvane::SymbolList &originals = original->priv->children;
     if (copied.size() != originals.size()) return;
-    for (int i = 0; i < copied.size(); i++) {
-        auto *c = copied.at(i);
-        auto *o = originals.at(i);
-        // Statement bodies hold nothing a member of the copy is completed with.
-        if (g_strcmp0(c->priv->name, o->priv->name) != 0 || !c->priv->name || c->priv->name[0] == '!')
-            continue;
-        adopt_binding(c, c->priv->return_type, o->priv->return_type, bound);
-        adopt_list_bindings(c, c->priv->parameters, o->priv->parameters, bound);
-        adopt_list_bindings(c, c->priv->base_types, o->priv->base_types, bound);
-        if (c->priv->children) sorvane_symbol_adopt_member_bindings(c, o, bound);
+    for (int i = 0; i < copied.size(); i++) adopt_member(copied.at(i), originals.at(i), bound);
+}
+
+bool sorvane::symbol_adopt_member_bindings_step(SorvaneSymbol *copy, SorvaneSymbol *original,
+                                                int *next, std::vector<SorvaneDataType *> *bound,
+                                                SliceBudget &budget) noexcept {
+    const sorvane::SymbolList &copied = copy->priv->children;
+    const sorvane::SymbolList &originals = original->priv->children;
+    if (copied.size() != originals.size()) return true;
+    while (*next < copied.size()) {
+        const int i = (*next)++;
+        adopt_member(copied.at(i), originals.at(i), bound);
+        if (budget.spent() && *next < copied.size()) return false;
     }
+    return true;
 }
 
 namespace {

@@ -163,9 +163,13 @@ public:
     // True once every copy has adopted. The copies are held until drop_holds(): the
     // caller reads the data types in `bound` first.
     bool step(SorvaneCodeDom *codedom, SliceBudget &budget, std::vector<SorvaneDataType *> &bound) {
+        // A copy of a large class adopts a member at a time.
         while (next_made_ < made_.size()) {
-            auto &[copy, original] = made_[next_made_++];
-            sorvane_symbol_adopt_member_bindings(copy.get(), original.get(), &bound);
+            auto &[copy, original] = made_[next_made_];
+            if (!symbol_adopt_member_bindings_step(copy.get(), original.get(), &member_, &bound, budget))
+                return false;
+            ++next_made_;
+            member_ = 0;
             if (budget.spent()) return false;
         }
         // Taken once per pass: what the refreshes below list waits for the next one.
@@ -180,9 +184,12 @@ public:
             taking_.reset();
         }
         while (next_readopt_ < readopt_.size()) {
-            SorvaneSymbol *copy = readopt_[next_readopt_++].get();
+            SorvaneSymbol *copy = readopt_[next_readopt_].get();
             if (SorvaneSymbol *generic = sorvane_symbol_get_generic_parent(copy))
-                sorvane_symbol_adopt_member_bindings(copy, generic, &bound);
+                if (!symbol_adopt_member_bindings_step(copy, generic, &member_, &bound, budget))
+                    return false;
+            ++next_readopt_;
+            member_ = 0;
             if (budget.spent()) return false;
         }
         return true;
@@ -200,6 +207,7 @@ private:
     std::optional<ReadoptTake> taking_;
     std::vector<Ref<SorvaneSymbol>> readopt_;
     std::size_t next_readopt_ = 0;
+    int member_ = 0;  // of the copy adopting now
 };
 
 // Generic symbols whose copies are made again, in the order of the stage's items. A

@@ -339,6 +339,14 @@ bool sorvane_symbol_unbind_name(SorvaneSymbol *self, const char *name) noexcept;
 // `bound`, when given, receives every data type this binds.
 void sorvane_symbol_adopt_member_bindings(SorvaneSymbol *copy, SorvaneSymbol *original,
                                           std::vector<SorvaneDataType *> *bound = nullptr) noexcept;
+namespace sorvane {
+class SliceBudget;
+// The same a member of the copy at a time, from the member `*next` on: a copy of a large
+// class has hundreds. True once every member has adopted; `*next` tells how far it came.
+bool symbol_adopt_member_bindings_step(SorvaneSymbol *copy, SorvaneSymbol *original, int *next,
+                                       std::vector<SorvaneDataType *> *bound,
+                                       SliceBudget &budget) noexcept;
+} // namespace sorvane
 // Clears every binding of the symbol's data types to `target`.
 void sorvane_symbol_unresolve_symbols_of_target(SorvaneSymbol *self,
                                                 SorvaneSymbol *target) noexcept;
