@@ -138,30 +138,112 @@ private:
 };
 
 // The symbols entered under dotted keys, by a hash of their keys' last part, for the
-// whole-name challenge (see challenge_by_whole_name): a flat table like KeyIndex, with
-// several entries per hash, which the caller tells apart by their keys.
+// whole-name challenge (see challenge_by_whole_name), which tells apart the names that
+// share a hash by their keys. A flat table of one slot per hash (linear probing,
+// deletion by backward shift): a slot holds its only symbol in place, or an array of
+// them. Many symbols share a last part (every class's `accept`, and every copy of a
+// project under another namespace), so a slot per symbol would make each entry probe
+// past all its namesakes, and the cost of an entry would grow with the model.
 class NameIndex {
 public:
+    NameIndex() noexcept = default;
+    NameIndex(const NameIndex &) = delete;
+    NameIndex &operator=(const NameIndex &) = delete;
+    ~NameIndex() { clear(); }
+
     static std::uint32_t hash(std::string_view name) noexcept {
         return static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
     }
 
     void insert(std::uint32_t h, const SorvaneSymbol *symbol) noexcept {
-        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        if ((used_ + 1) * 4 > slots_.size() * 3) grow();
         std::size_t i = home(h);
-        while (slots_[i].symbol) i = (i + 1) & mask();
-        slots_[i] = {h, symbol};
-        ++count_;
+        while (slots_[i].count && slots_[i].hash != h) i = (i + 1) & mask();
+        Slot &slot = slots_[i];
+        if (slot.count == 0) {
+            slot = {h, 1, {symbol}};
+            ++used_;
+        } else if (slot.count == 1) {
+            auto **many = static_cast<const SorvaneSymbol **>(g_malloc(2 * sizeof(symbol)));
+            many[0] = slot.one;
+            many[1] = symbol;
+            slot.many = many;
+            slot.count = 2;
+        } else {
+            // The array's capacity is the next power of two of its count.
+            if ((slot.count & (slot.count - 1)) == 0)
+                slot.many = static_cast<const SorvaneSymbol **>(
+                    g_realloc(slot.many, 2 * std::size_t(slot.count) * sizeof(symbol)));
+            slot.many[slot.count++] = symbol;
+        }
     }
 
     void erase(std::uint32_t h, const SorvaneSymbol *symbol) noexcept {
-        if (count_ == 0) return;
+        if (used_ == 0) return;
         std::size_t i = home(h);
-        while (slots_[i].symbol != symbol || slots_[i].hash != h) {
-            if (!slots_[i].symbol) return;
+        while (slots_[i].hash != h || !slots_[i].count) {
+            if (!slots_[i].count) return;
             i = (i + 1) & mask();
         }
-        for (std::size_t j = (i + 1) & mask(); slots_[j].symbol; j = (j + 1) & mask()) {
+        Slot &slot = slots_[i];
+        if (slot.count == 1) {
+            if (slot.one != symbol) return;
+            remove_slot(i);
+            return;
+        }
+        // In no order: the last one takes the place of the one that goes.
+        std::uint32_t at = slot.count;
+        while (at > 0 && slot.many[at - 1] != symbol) --at;
+        if (at == 0) return;
+        slot.many[at - 1] = slot.many[--slot.count];
+        if (slot.count == 1) {
+            const SorvaneSymbol *only = slot.many[0];
+            g_free(slot.many);
+            slot.one = only;
+        }
+    }
+
+    // Calls `f` with every symbol entered under hash `h`.
+    template <typename F> void each(std::uint32_t h, F &&f) const {
+        if (used_ == 0) return;
+        for (std::size_t i = home(h); slots_[i].count; i = (i + 1) & mask()) {
+            const Slot &slot = slots_[i];
+            if (slot.hash != h) continue;
+            if (slot.count == 1) {
+                f(const_cast<SorvaneSymbol *>(slot.one));
+            } else {
+                // `f` only reads: the array stays as it is.
+                for (std::uint32_t k = 0; k < slot.count; ++k)
+                    f(const_cast<SorvaneSymbol *>(slot.many[k]));
+            }
+            return;
+        }
+    }
+
+    void clear() noexcept {
+        for (Slot &slot : slots_)
+            if (slot.count > 1) g_free(slot.many);
+        std::vector<Slot>().swap(slots_);
+        used_ = 0;
+        bits_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t count = 0;  // 0: free
+        union {
+            const SorvaneSymbol *one = nullptr;
+            const SorvaneSymbol **many;  // when count > 1
+        };
+    };
+
+    std::size_t mask() const noexcept { return slots_.size() - 1; }
+    std::size_t home(std::uint32_t h) const noexcept {
+        return static_cast<std::size_t>((h * UINT64_C(0x9E3779B97F4A7C15)) >> (64 - bits_));
+    }
+    void remove_slot(std::size_t i) noexcept {
+        for (std::size_t j = (i + 1) & mask(); slots_[j].count; j = (j + 1) & mask()) {
             std::size_t k = home(slots_[j].hash);
             bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
             if (!stays) {
@@ -169,32 +251,8 @@ public:
                 i = j;
             }
         }
-        slots_[i] = {};
-        --count_;
-    }
-
-    // Calls `f` with every symbol entered under hash `h`.
-    template <typename F> void each(std::uint32_t h, F &&f) const {
-        if (count_ == 0) return;
-        for (std::size_t i = home(h); slots_[i].symbol; i = (i + 1) & mask())
-            if (slots_[i].hash == h) f(const_cast<SorvaneSymbol *>(slots_[i].symbol));
-    }
-
-    void clear() noexcept {
-        std::vector<Slot>().swap(slots_);
-        count_ = 0;
-        bits_ = 0;
-    }
-
-private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        const SorvaneSymbol *symbol = nullptr;
-    };
-
-    std::size_t mask() const noexcept { return slots_.size() - 1; }
-    std::size_t home(std::uint32_t h) const noexcept {
-        return static_cast<std::size_t>((h * UINT64_C(0x9E3779B97F4A7C15)) >> (64 - bits_));
+        slots_[i] = Slot{};
+        --used_;
     }
     void grow() noexcept {
         std::vector<Slot> old;
@@ -202,15 +260,15 @@ private:
         bits_ = bits_ ? bits_ + 1 : 6;
         slots_.assign(std::size_t(1) << bits_, Slot{});
         for (const Slot &slot : old) {
-            if (!slot.symbol) continue;
+            if (!slot.count) continue;
             std::size_t i = home(slot.hash);
-            while (slots_[i].symbol) i = (i + 1) & mask();
+            while (slots_[i].count) i = (i + 1) & mask();
             slots_[i] = slot;
         }
     }
 
     std::vector<Slot> slots_; // a power of two in size, at most three quarters full; or empty
-    std::size_t count_ = 0;
+    std::size_t used_ = 0;    // slots in use
     unsigned bits_ = 0;
 };
 
