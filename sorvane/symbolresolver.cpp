@@ -74,6 +74,20 @@ bool unbound_with_arguments(SorvaneDataType *type) noexcept {
            sorvane_data_type_get_is_generic(type) && has_type_arguments(type);
 }
 
+// A container bound to a type that takes no type arguments of its own (so binding it
+// again makes no copy), with a type argument still unbound: a type argument that went
+// with a copy, or one that waits for a member's type. Binding the container again binds
+// its arguments.
+bool waits_for_arguments(SorvaneDataType *type) noexcept {
+    SorvaneSymbol *bound = sorvane_data_type_get_symbol(type);
+    if (!bound || sorvane_symbol_get_generic_parent(bound) || !has_type_arguments(type)) return false;
+    ValaList *arguments = sorvane_symbol_get_generic_type_arguments(bound);
+    if (arguments && list_size(arguments) == int(data_type_generic_types(type).size())) return false;
+    for (SorvaneDataType *g : data_type_generic_types(type))
+        if (unresolved(g)) return true;
+    return false;
+}
+
 bool needs_binding(SorvaneDataType *type) noexcept {
     return unresolved(type) || unbound_with_arguments(type);
 }
@@ -472,6 +486,8 @@ private:
     int nesting_ = 0;
     // The names the running visit bound through a using directive or GLib.
     std::vector<std::string> *late_ = nullptr;
+    // A lookup of the running resolution reached a member whose type is not bound (yet).
+    bool blocked_ = false;
     // The keys the running visits probed, the inner ones' after the outer ones' (each
     // visit reads from where it began), and the late names of theirs that may yield
     // under any key.
@@ -620,7 +636,7 @@ void Run::bind(SorvaneSymbol *symbol, SorvaneDataType *type, bool *all) {
     if (is_unresolved(type)) {
         set_binding(type, resolve_type(symbol, type, symbol));
         *all = *all && !unresolved(type);
-    } else if (unbound_with_arguments(type)) {
+    } else if (unbound_with_arguments(type) || waits_for_arguments(type)) {
         // Bound where the name resolves, but what it counts as stays as it was.
         set_binding(type, resolve_type(symbol, type, symbol));
     }
@@ -628,7 +644,7 @@ void Run::bind(SorvaneSymbol *symbol, SorvaneDataType *type, bool *all) {
 
 void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, bool *all) {
     if (!is_unresolved(variable)) {
-        if (unbound_with_arguments(variable))
+        if (unbound_with_arguments(variable) || waits_for_arguments(variable))
             set_binding(variable, resolve_type(symbol, variable, symbol));
         return;
     }
@@ -716,11 +732,15 @@ SorvaneSymbol *Run::resolve_type(SorvaneSymbol *symbol, SorvaneDataType *type,
         } else {
             for (SorvaneDataType *g : view<SorvaneDataType>(generics)) {
                 if (!wants_binding(g)) continue;
+                const bool was_blocked = std::exchange(blocked_, false);
                 SorvaneSymbol *found = unresolved(g) ? resolve_type(result, g, owner) : nullptr;
+                const bool blocked = std::exchange(blocked_, was_blocked);
                 if (found) {
                     record(found, owner);
-                } else if (owner != result) {
+                } else if (owner != result && !blocked) {
                     // Names the container cannot see are looked up where they are written.
+                    // One it sees through a member whose type is not bound yet waits for
+                    // that type instead.
                     found = resolve_type(owner, g, owner);
                 }
                 set_binding(g, found);
@@ -751,6 +771,7 @@ SorvaneSymbol *Run::resolve_type_name(SorvaneSymbol *symbol, const char *type_na
     auto step = [&](SorvaneSymbol *x) {
         SorvaneSymbol *to = type_step(x);
         stepped = to != x;
+        if (!to) blocked_ = true;
         // What the path leads to depends on the member it went through: the member's
         // teardown (its file merged again) must unbind the holder too.
         if (stepped) {

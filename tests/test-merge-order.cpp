@@ -522,6 +522,25 @@ namespace App {
 //- later.vala
 namespace Later { public class Item { } }
 )"},
+    // A type argument that the container sees through a member whose type comes with a
+    // later file: it waits for that type instead of falling back to where it is
+    // written, and binds once it comes, whether the container is bound by then or not.
+    {"TypeArgumentSeenThroughAMemberOfTheContainer", with_glib(R"(//- list.vala
+namespace Vala { public abstract class List<G> { public abstract G get (int index); } }
+//- phi.vala
+public class Vala.PhiFunction {
+    public List<Variable?> operands { get; private set; }
+    operands PhiFunction (Variable variable, int count) { }
+}
+//- block.vala
+namespace Vala {
+    public class BasicBlock {
+        public unowned PhiFunction<PhiFunction> get_phi_functions () { return null; }
+    }
+}
+//- variable.vala
+namespace Vala { public class Variable { } }
+)")},
 };
 
 class MergeOrder : public testing::TestWithParam<Case> {};
