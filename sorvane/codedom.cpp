@@ -1040,51 +1040,63 @@ bool code_dom_listed_once(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept 
     return it != books.end() && it->second.count == 1;
 }
 
-void code_dom_remove_resolved(SorvaneCodeDom *self,
-                              const std::vector<SorvaneSymbol *> &done) noexcept {
+bool code_dom_remove_resolved(SorvaneCodeDom *self, const std::vector<SorvaneSymbol *> &named,
+                              std::size_t *next, const std::unordered_set<SorvaneSymbol *> &departed,
+                              SliceBudget &budget) noexcept {
     ValaList *list = self->unresolved_symbols;
-    if (!list || done.empty()) return;
+    if (!list || *next >= named.size()) {
+        *next = named.size();
+        return true;
+    }
     SorvaneCodeDomPrivate &p = listed_books(self);
-    // The first listing of a symbol goes once per time it is named in `done`, as one
-    // removal per entry would take them. The slots to go are found through the books
-    // and the list is closed up once, from the first of them.
-    std::vector<SorvaneSymbol *> named(done);  // sorted, so that repeats are runs
-    std::sort(named.begin(), named.end());
+    // The first listing of a symbol goes once per time it is named, as one removal per
+    // entry would take them. The slots to go are found through the books and the list
+    // is closed up once per budget, from the first of them. Taking the first listings
+    // of some symbols and then those of others takes the same listings as one go, and
+    // the list keeps its order as they leave, so it comes out the same.
     std::vector<int> going;
+    std::size_t end = *next;
     // False when a slot holds another symbol than the books say: the list was
     // reordered from outside.
     auto plan = [&]() {
         going.clear();
-        for (std::size_t run = 0, end = 0; run < named.size(); run = end) {
+        for (std::size_t run = *next; run < named.size(); run = end) {
             SorvaneSymbol *symbol = named[run];
             for (end = run; end < named.size() && named[end] == symbol;) ++end;
-            const int times = int(end - run);
-            auto it = p.listed.find(symbol);
-            if (it == p.listed.end()) continue;
-            auto &books = it->second;
-            const int first = slot_of(p, books.first);
-            if (first < 0 || p.listed_slots[first] != symbol ||
-                list_slots(list)[first] != symbol)
-                return false;
-            going.push_back(first);
-            int taken = 1;
-            int i = first + 1;
-            // A symbol listed more than once: its next listings, in order.
-            for (; taken < times && i < p.listed_size; ++i)
-                if (p.listed_slots[i] == symbol) {
-                    going.push_back(i);
-                    ++taken;
-                }
-            books.count -= taken;
-            if (books.count <= 0) {
-                p.listed.erase(it);
+            const bool last = end == named.size();
+            if (departed.count(symbol)) {
+                if (budget.spent() && !last) break;
                 continue;
             }
-            for (; i < p.listed_size; ++i)
-                if (p.listed_slots[i] == symbol) {
-                    books.first = p.listing_numbers[i];  // the first that stays
-                    break;
+            const int times = int(end - run);
+            auto it = p.listed.find(symbol);
+            if (it != p.listed.end()) {
+                auto &books = it->second;
+                const int first = slot_of(p, books.first);
+                if (first < 0 || p.listed_slots[first] != symbol ||
+                    list_slots(list)[first] != symbol)
+                    return false;
+                going.push_back(first);
+                int taken = 1;
+                int i = first + 1;
+                // A symbol listed more than once: its next listings, in order.
+                for (; taken < times && i < p.listed_size; ++i)
+                    if (p.listed_slots[i] == symbol) {
+                        going.push_back(i);
+                        ++taken;
+                    }
+                books.count -= taken;
+                if (books.count <= 0) {
+                    p.listed.erase(it);
+                } else {
+                    for (; i < p.listed_size; ++i)
+                        if (p.listed_slots[i] == symbol) {
+                            books.first = p.listing_numbers[i];  // the first that stays
+                            break;
+                        }
                 }
+            }
+            if (budget.spent() && !last) break;
         }
         return true;
     };
@@ -1092,27 +1104,30 @@ void code_dom_remove_resolved(SorvaneCodeDom *self,
         relist(self);
         plan();
     }
-    if (going.empty()) return;
-    std::sort(going.begin(), going.end());
-    auto *array = reinterpret_cast<ValaArrayList *>(list);
-    gpointer *slots = array->_items;
-    int kept = going.front();
-    std::size_t next = 0;
-    for (int i = going.front(); i < array->_size; ++i) {
-        if (next < going.size() && going[next] == i) {
-            ++next;
-            continue;
+    *next = end;
+    if (!going.empty()) {
+        std::sort(going.begin(), going.end());
+        auto *array = reinterpret_cast<ValaArrayList *>(list);
+        gpointer *slots = array->_items;
+        int kept = going.front();
+        std::size_t taken = 0;
+        for (int i = going.front(); i < array->_size; ++i) {
+            if (taken < going.size() && going[taken] == i) {
+                ++taken;
+                continue;
+            }
+            slots[kept] = slots[i];
+            p.listed_slots[kept] = p.listed_slots[i];
+            p.listing_numbers[kept] = p.listing_numbers[i];
+            ++kept;
         }
-        slots[kept] = slots[i];
-        p.listed_slots[kept] = p.listed_slots[i];
-        p.listing_numbers[kept] = p.listing_numbers[i];
-        ++kept;
+        for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
+        array->_size = kept;
+        p.listed_slots.resize(kept);
+        p.listing_numbers.resize(kept);
+        p.listed_size = kept;
     }
-    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
-    array->_size = kept;
-    p.listed_slots.resize(kept);
-    p.listing_numbers.resize(kept);
-    p.listed_size = kept;
+    return *next == named.size();
 }
 
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {

@@ -1210,6 +1210,8 @@ struct sorvane::ResolverRun::State {
     std::vector<std::uint64_t> listings;      // scratch
     std::unordered_set<SorvaneSymbol *> departed;  // left the model since the pass began
     std::vector<SorvaneSymbol *> done;             // resolved, to leave the list after the pass
+    bool removing = false;     // the pass has looked at its listings; `done` is leaving
+    std::size_t removed = 0;   // how many of `done` (sorted) have left
     Reads reads;
 };
 
@@ -1369,7 +1371,7 @@ bool sorvane::ResolverRun::State::more() {
 
 bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
     std::uint64_t number;
-    while (next_listing(&number)) {
+    while (!removing && next_listing(&number)) {
         // Taken off the list between two slices (its file removed): it may be gone.
         SorvaneSymbol *symbol = code_dom_listing(codedom.get(), number);
         if (symbol && !((pass > 0 || !full) && memo.asleep(symbol))) {
@@ -1388,11 +1390,15 @@ bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
             memo.awake_listings().push_back(number);
         if (budget.spent() && more()) return false;
     }
-    if (!departed.empty())
-        done.erase(std::remove_if(done.begin(), done.end(),
-                                  [this](SorvaneSymbol *s) { return departed.count(s) > 0; }),
-                   done.end());
-    code_dom_remove_resolved(codedom.get(), done);
+    // After a large file the pass may have resolved tens of thousands: they leave the
+    // list a budget at a time.
+    if (!removing) {
+        removing = true;
+        removed = 0;
+        std::sort(done.begin(), done.end());  // repeats as runs
+    }
+    if (!code_dom_remove_resolved(codedom.get(), done, &removed, departed, budget)) return false;
+    removing = false;
     done.clear();
     queue.clear();
     queued = 0;

@@ -297,6 +297,66 @@ TEST(Slices, ATypeGoesInSlices) {
     }
 }
 
+// The symbols on the unresolved list, by name, in list order.
+Strings listed_names(const Engine &e) {
+    Strings out;
+    auto *listed = reinterpret_cast<ValaArrayList *>(e.codedom()->unresolved_symbols);
+    for (int i = 0; listed && i < listed->_size; ++i) {
+        gchar *name = sorvane_symbol_get_fully_qualified_name(static_cast<SorvaneSymbol *>(listed->_items[i]));
+        out.push_back(name ? name : "");
+        g_free(name);
+    }
+    return out;
+}
+
+// What a run resolved leaves the unresolved list a few items at a time. The editor
+// removes a file of resolved symbols in the middle of that, and merges another, whose
+// symbols may take the addresses of those that went: the list comes out as when the
+// removal came after the run, and what went is not read again.
+TEST(Slices, ResolvedSymbolsLeaveTheListInSlices) {
+    const std::string gone = waiting_text("G", "Later"), kept = waiting_text("K", "Later") +
+                                                             waiting_text("N", "Never", 5);
+    auto merged = [&](Engine &e) {
+        e.buffer("/slices/gone.vala", gone);
+        e.buffer("/slices/kept.vala", kept);
+        ASSERT_TRUE(step_until([&] { return e.ended; }));
+    };
+    LogCapture capture;
+    Strings reference;
+    {
+        Engine e("whole");
+        merged(e);
+        e.buffer("/slices/later.vala", things_text("Later"));
+        ASSERT_TRUE(step_until([&] { return e.ended; }));
+        sorvane_completion_engine_remove_source_filename(e.engine, "/slices/gone.vala");
+        e.buffer("/slices/more.vala", waiting_text("M", "Never", 5));
+        ASSERT_TRUE(step_until([&] { return e.ended; }));
+        reference = listed_names(e);
+    }
+    ASSERT_FALSE(reference.empty());
+    Engine e("leaving");
+    Stages stages{capture, "leaving"};
+    TinySlices tiny(1);
+    merged(e);
+    e.buffer("/slices/later.vala", things_text("Later"));
+    // The run binds the fields of G and K; once the list shrinks in it, they are leaving.
+    std::size_t size = listed_names(e).size(), least = size;
+    int shrunk = 0;
+    ASSERT_TRUE(step_until([&] {
+        if (!stages.resolving()) return false;
+        least = std::min(least, listed_names(e).size());
+        return least < size && ++shrunk > 3;
+    }));
+    ASSERT_GT(listed_names(e).size(), reference.size()) << "the removal ended in one slice";
+    sorvane_completion_engine_remove_source_filename(e.engine, "/slices/gone.vala");
+    e.buffer("/slices/more.vala", waiting_text("M", "Never", 5));
+    ASSERT_TRUE(step_until([&] { return e.ended; }, [&] { e.query("/slices/kept.vala"); }));
+    EXPECT_EQ(listed_names(e), reference);
+    EXPECT_EQ(e.field_binding("K7"), "Later.Thing7");
+    EXPECT_FALSE(e.has_symbol("G7"));
+    EXPECT_EQ(other_criticals(capture), Strings{});
+}
+
 // The editor drops its engine in the middle of a run's slices, or of a teardown's: the
 // pipeline finishes the step it is in, the engine goes, and nothing runs for it after.
 TEST(Slices, EngineDroppedBetweenSlices) {

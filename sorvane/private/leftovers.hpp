@@ -43,6 +43,8 @@
 
 namespace sorvane {
 
+class SliceBudget;
+
 // The keys one visit probed, in probing order with repeats, kept in one buffer: a visit
 // probes many keys, and most visits bind and need none of them afterwards.
 class ProbedKeys {
@@ -240,9 +242,13 @@ private:
 // The code DOM's memo.
 LeftoverMemo &code_dom_leftovers(SorvaneCodeDom *self) noexcept;
 // Takes the symbols a run resolved off the unresolved list: the first occurrence of each
-// once per time it is named, in one pass.
-void code_dom_remove_resolved(SorvaneCodeDom *self,
-                              const std::vector<SorvaneSymbol *> &done) noexcept;
+// once per time it is named in `named`, which is sorted so that repeats are runs. It
+// goes from `*next` on, a run of repeats at a time, and closes the list up after each
+// budget: true once `named` is done. The list comes out the same however the work is
+// cut. Symbols in `departed` are passed over (they may be gone, their address taken).
+bool code_dom_remove_resolved(SorvaneCodeDom *self, const std::vector<SorvaneSymbol *> &named,
+                              std::size_t *next, const std::unordered_set<SorvaneSymbol *> &departed,
+                              SliceBudget &budget) noexcept;
 // The unresolved list's listings by number (see LeftoverMemo::all_awake). False when the
 // list was changed from outside since the code DOM last saw it: its listings are then
 // numbered anew, and every one counts as awake.
