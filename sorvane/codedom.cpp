@@ -333,7 +333,7 @@ struct _SorvaneCodeDomPrivate {
     LateBooks late_by_key;
     std::unordered_map<SorvaneSymbol *, std::vector<LateEntry>> late_by_symbol;
     std::uint64_t late_numbers = 0;
-    std::vector<std::pair<SorvaneSymbol *, std::string>> challenged;
+    std::vector<std::pair<SorvaneSymbol *, LateNote>> challenged;
     LeftoverMemo leftovers;  // the resolver's, kept between its runs
     // The books of the unresolved list, kept with every change made here, so that asking
     // whether a symbol is listed, or where, costs no scan of a list that a large re-merge
@@ -576,11 +576,13 @@ void challenge_late_bindings(SorvaneCodeDom *self, const char *name, const char 
     std::sort(taken.begin(), taken.end());
     taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
     for (const auto &[number, r] : taken) {
-        p->challenged.emplace_back(r, std::string(short_name));
         auto &entries = p->late_by_symbol.find(r)->second;
         const std::uint64_t n = number;
         auto taken_entry = std::find_if(entries.begin(), entries.end(),
                                         [n](const LateEntry &e) { return e.number == n; });
+        // With what it was filed under, so that a referrer the challenge leaves alone can
+        // be filed again as its visit would.
+        p->challenged.emplace_back(r, LateNote{std::string(short_name), taken_entry->any, taken_entry->keys});
         // Its filings in the books just taken went with them.
         release_late_entry(p, *taken_entry);
         entries.erase(taken_entry);
@@ -730,7 +732,7 @@ void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const 
     };
     auto challenge = [&](const std::vector<SorvaneSymbol *> &referrers) {
         for (SorvaneSymbol *r : referrers) {
-            p->challenged.emplace_back(r, name);
+            p->challenged.emplace_back(r, LateNote{name, false, {}});
             // On the books, so that a referrer that goes first leaves the list again.
             r->priv->late_bound = true;
         }
@@ -942,9 +944,9 @@ bool ReadoptTake::step(SliceBudget &budget, std::vector<Ref<SorvaneSymbol>> &ali
     return true;
 }
 
-std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept {
+std::vector<std::pair<SorvaneSymbol *, LateNote>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
-    std::vector<std::pair<SorvaneSymbol *, std::string>> out = std::move(p->challenged);
+    std::vector<std::pair<SorvaneSymbol *, LateNote>> out = std::move(p->challenged);
     p->challenged.clear();
     for (const auto &entry : out) {
         auto it = p->late_by_symbol.find(entry.first);

@@ -374,6 +374,7 @@ public:
     void defer_refreshes(std::vector<ChallengedCopies> challenged) {
         challenged_.take(std::move(challenged));
     }
+    bool challenge_finds_alike(SorvaneSymbol *referrer, const char *name);
     // A visit from the unresolved list, with what it reads recorded in `reads`.
     bool visit_recorded(SorvaneSymbol *symbol, Reads &reads) {
         reads_ = &reads;
@@ -441,6 +442,9 @@ private:
                                      SorvaneSymbol **member, SorvaneSymbol *owner);
     SorvaneSymbol *resolve_type_name_part(SorvaneSymbol *symbol, const char *name);
     SorvaneSymbol *specialized_member(SorvaneSymbol *type, const char *name);
+    bool finds_nothing(SorvaneSymbol *symbol, const char *type_name);
+    bool rebinds_alike(SorvaneSymbol *referrer, SorvaneDataType *type, const char *name,
+                       std::size_t length, bool *touched, bool inside = false);
     SorvaneSymbol *type_step(SorvaneSymbol *symbol);
     bool adopt_into_copy_member(SorvaneSymbol *symbol);
     static void note_unbound_arguments(SorvaneDataType *type, std::vector<std::string> &names,
@@ -887,6 +891,84 @@ SorvaneSymbol *Run::resolve_type_name_part(SorvaneSymbol *symbol, const char *na
     return entry && entry != symbol ? late_hit(entry, name) : nullptr;
 }
 
+// A challenge by `name` unbinds every data type of the referrer written with that name
+// (and the containers holding one as an argument) and visits the referrer again. True
+// when that visit can only bind them as they are bound now, and has nothing else to
+// bind: the caller may then leave the referrer, its bindings and its copies as they are.
+// Read without binding or noting anything (outside any visit, the lookups note nothing).
+bool Run::challenge_finds_alike(SorvaneSymbol *referrer, const char *name) {
+    const std::size_t length = std::strlen(name);
+    bool touched = false;
+    // A local variable may take its type from a member's: its visit is not followed here.
+    for (SorvaneDataType *type : symbol_local_variables(referrer))
+        if (!rebinds_alike(referrer, type, name, length, &touched) || touched) return false;
+    if (!rebinds_alike(referrer, sorvane_symbol_get_return_type(referrer), name, length, &touched))
+        return false;
+    for (const DataTypeList *list : {&symbol_parameters(referrer), &symbol_base_types(referrer)})
+        for (SorvaneDataType *type : *list)
+            if (!rebinds_alike(referrer, type, name, length, &touched)) return false;
+    return true;
+}
+
+// One data type of such a referrer and its arguments (`touched` is set when the challenge
+// would unbind it). A bound one is looked up by its whole name first, and where that key
+// holds a type nothing nearer can win: it binds to that type again, or for a container to
+// a copy of it made with the same arguments. An argument left unbound in a bound container
+// stays so if its lookup still finds nothing. Any other shape says false, as does
+// anything still to bind that the challenge would not touch.
+bool Run::rebinds_alike(SorvaneSymbol *referrer, SorvaneDataType *type, const char *name,
+                        std::size_t length, bool *touched, bool inside) {
+    if (!type) return true;
+    bool inner = false;
+    SorvaneSymbol *bound = sorvane_data_type_get_symbol(type);
+    for (SorvaneDataType *g : data_type_generic_types(type))
+        if (!rebinds_alike(referrer, g, name, length, &inner, bound != nullptr)) return false;
+    *touched = *touched || inner;
+    const char *written = sorvane_data_type_get_type_name(type);
+    const bool named = written && std::strncmp(written, name, length) == 0 &&
+                       (written[length] == '\0' || written[length] == '.');
+    const bool by_member = bound && g_strcmp0(sorvane_symbol_get_name(bound), name) == 0;
+    if (!named && !by_member && !(inner && bound)) return bound || !needs_binding(type);
+    if (!named || data_type_written_name(type) != written) return false;
+    *touched = true;
+    if (!bound) return inside && !has_type_arguments(type) && finds_nothing(referrer, written);
+    SorvaneSymbol *entry = lookup_key(written);
+    if (!entry || entry == referrer) return false;
+    if (sorvane_symbol_get_member_type(entry) != SORVANE_MEMBER_TYPE_DELEGATE &&
+        sorvane_symbol_get_symbol_type(entry))
+        return false;  // a member: the path goes on to the type it holds
+    if (!has_type_arguments(type)) return bound == entry;
+    ValaList *arguments = sorvane_symbol_get_generic_type_arguments(entry);
+    if (!arguments || list_size(arguments) != list_size(data_type_generic_types(type))) return false;
+    return bound == entry || sorvane_symbol_get_generic_parent(bound) == entry;
+}
+
+// Whether resolve_type would find nothing for `type_name` from `symbol`; false also
+// where it would first have to visit a member whose type is still to bind.
+bool Run::finds_nothing(SorvaneSymbol *symbol, const char *type_name) {
+    if (std::strcmp(type_name, "void") == 0 || std::strcmp(type_name, "...") == 0) return false;
+    if (lookup_key(type_name)) return false;
+    std::string parts(type_name);
+    const char *end = parts.data() + parts.size();
+    std::replace(parts.begin(), parts.end(), '.', '\0');
+    SorvaneSymbol *current = symbol;
+    for (const char *part = parts.data(); part <= end;) {
+        const char *next = part + std::strlen(part) + 1;
+        SorvaneSymbol *own = part != parts.data() ? specialized_member(current, part) : nullptr;
+        current = own ? own : resolve_type_name_part(current, part);
+        if (!current) return true;
+        if (sorvane_symbol_get_member_type(current) != SORVANE_MEMBER_TYPE_DELEGATE) {
+            if (SorvaneDataType *held = sorvane_symbol_get_symbol_type(current)) {
+                if (needs_binding(held)) return false;
+                current = sorvane_data_type_get_symbol(held);
+                if (!current) return true;
+            }
+        }
+        part = next;
+    }
+    return false;
+}
+
 // A field, property, variable or method in a dotted path stands for the type it holds or
 // returns, so that the next part is looked up inside that type.
 //
@@ -1179,11 +1261,17 @@ struct sorvane::ResolverRun::State {
     bool late_directive = false;
     // Held until every challenge is done: unbinding one may release a specialized copy
     // that is itself among the referrers.
-    std::vector<std::pair<Ref<SorvaneSymbol>, std::string>> challenged;
+    std::vector<std::pair<Ref<SorvaneSymbol>, LateNote>> challenged;
     std::size_t challenged_done = 0;
     std::vector<ChallengedCopies> challenged_copies;
     std::size_t released = 0;  // holds dropped after the challenges
     std::optional<Run> run;
+    // Reads the model for the challenges without a visit running: its lookups note nothing.
+    std::optional<Run> dry;
+    Run &dry_run() {
+        if (!dry) dry.emplace(codedom.get(), memo);
+        return *dry;
+    }
     bool report = false;  // the run visited; it ends with the counts and leftovers
     bool full = false;
     // A leftover visited before a copy's members took their originals' bindings (its
@@ -1222,8 +1310,18 @@ bool sorvane::ResolverRun::State::challenge(SliceBudget &budget) {
     // slice closes its scope before the editor sees the lists again.
     BulkRemovalScope removals;
     while (challenged_done < challenged.size()) {
-        const auto &[referrer, name] = challenged[challenged_done++];
-        if (sorvane_symbol_get_has_source_references(referrer.get())) {  // else gone from the model
+        const auto &[referrer, note] = challenged[challenged_done++];
+        const std::string &name = note.name;
+        // Most challenges come from a namespace entered again with one more of its files,
+        // and find what they hold: such a referrer keeps its bindings and its copies, and
+        // goes back on the books as its visit would file it. The exhaustive mode takes
+        // every challenge, so that the census checks this against the visit.
+        const bool filed = note.any || !note.keys.empty();
+        if (filed && !exhaustive_resolution() &&
+            sorvane_symbol_get_has_source_references(referrer.get()) &&
+            dry_run().challenge_finds_alike(referrer.get(), name.c_str())) {
+            code_dom_note_late_bindings(codedom.get(), referrer.get(), {note});
+        } else if (sorvane_symbol_get_has_source_references(referrer.get())) {  // else gone from the model
             // One still holding an unbound container or type argument is visited again in
             // any case: what it waits for may have come with this name.
             const bool copied = !sorvane_symbol_get_generic_parent(referrer.get()) &&
@@ -1417,8 +1515,8 @@ bool sorvane::ResolverRun::step(SliceBudget &budget) noexcept {
         switch (s.phase) {
         case State::Phase::Start:
             s.late_directive = resolve_using_directives(dom, s.memo);
-            for (auto &[referrer, name] : code_dom_take_challenged(dom))
-                s.challenged.emplace_back(Ref<SorvaneSymbol>::retain(referrer), std::move(name));
+            for (auto &[referrer, note] : code_dom_take_challenged(dom))
+                s.challenged.emplace_back(Ref<SorvaneSymbol>::retain(referrer), std::move(note));
             s.phase = State::Phase::Challenge;
             break;
         case State::Phase::Challenge:

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -579,6 +580,83 @@ TEST(Census, ShortcutsKeepTheModelOfARootNamesakeMergedLater) {
     several.push_back({"root.vala", nullptr, "", true});
     several.push_back(root);
     expect_same_outcome(several);
+}
+
+// A namespace entered again with each of its files challenges what waits in it under the
+// namespace's name: User's boxes wait for A.Item and A.Part. While those are missing,
+// the challenges of other.vala find what the boxes hold, and leave User as it is (a
+// visit less than the exhaustive run makes); A.Item, merged later, still binds its box,
+// and a Node nearer than A's for User's plain field still takes it. Only the traced
+// number of symbols each run visits may differ, and where a box's copy sits among its
+// generic symbol's copies: one left alone keeps its place, one made again goes last.
+const char *waiting_box_text = R"(namespace A {
+    public class Box<G> { public G item; }
+    public class Node { }
+}
+)";
+const char *waiting_user_text = R"(namespace A.Inner {
+    public class User {
+        public A.Box<A.Item> items;
+        public A.Box<A.Part> parts;
+        public Node node;
+    }
+}
+)";
+const char *waiting_other_text = R"(namespace A.Inner { public class Other { } }
+)";
+const char *waiting_item_text = R"(namespace A { public class Item { } }
+)";
+const char *waiting_node_text = R"(namespace A.Inner { public class Node { } }
+)";
+
+TEST(Census, ChallengesThatFindTheSameLeaveTheReferrerAlone) {
+    const std::vector<Step> steps = {
+        {"box.vala", waiting_box_text, ""},   {"user.vala", waiting_user_text, ""},
+        {"other.vala", waiting_other_text, ""}, {"item.vala", waiting_item_text, ""},
+        {"other.vala", waiting_other_text, ""}, {"node.vala", waiting_node_text, ""},
+    };
+    auto without_counts = [](Outcome outcome) {
+        auto &log = outcome.log;
+        log.erase(std::remove_if(log.begin(), log.end(),
+                                 [](const std::string &l) { return l.find("symbols to resolve") != std::string::npos; }),
+                  log.end());
+        // The unresolved list keeps its order; the rest is read without the copies' places.
+        Strings listed, rest;
+        for (const std::string &line : outcome.census) {
+            if (line.rfind("unresolved ", 0) == 0) {
+                listed.push_back(line);
+                continue;
+            }
+            std::string out;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                out.push_back(line[i]);
+                if (line[i] == '#')
+                    while (i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]))) ++i;
+            }
+            rest.push_back(out);
+        }
+        std::sort(rest.begin(), rest.end());
+        rest.insert(rest.end(), listed.begin(), listed.end());
+        outcome.census = rest;
+        return outcome;
+    };
+    Outcome normal = play(steps, Mode::Normal);
+    Outcome exhaustive = play(steps, Mode::Exhaustive);
+    std::vector<int> fast = visits(normal), all = visits(exhaustive);
+    ASSERT_EQ(fast.size(), steps.size());
+    ASSERT_EQ(all.size(), steps.size());
+    EXPECT_LT(fast[2], all[2]);
+    expect_same_lines(without_counts(normal), without_counts(exhaustive));
+    auto bound = [&normal](const char *slot, const char *to) {
+        return std::any_of(normal.census.begin(), normal.census.end(), [&](const std::string &l) {
+            return l.find("A.Inner.User.") != std::string::npos && l.find(slot) != std::string::npos &&
+                   l.find(to) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(bound("return<0> A.Item", "-> A.Item/"));
+    EXPECT_TRUE(bound("return A.Box", "-> "));
+    EXPECT_TRUE(bound("return Node", "-> A.Inner.Node/"));
+    EXPECT_TRUE(bound("return<0> A.Part", " unresolved"));
 }
 
 // Releasing copies in bulk takes a symbol's listings from the end of a file's list, where

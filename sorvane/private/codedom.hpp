@@ -78,9 +78,10 @@ private:
 // Takes `symbol` off those books (it leaves the table, or dies).
 void code_dom_forget_late_bindings(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // The referrers, each with the short name, whose late binding a symbol registered since
-// the last call may beat. Their entries leave the books; a run that binds them late
-// again notes them again.
-std::vector<std::pair<SorvaneSymbol *, std::string>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept;
+// the last call may beat, and what the entry was filed under (neither keys nor `any`
+// for a challenge by a whole name, which no entry made). Their entries leave the
+// books; a run that binds them late again notes them again.
+std::vector<std::pair<SorvaneSymbol *, LateNote>> code_dom_take_challenged(SorvaneCodeDom *self) noexcept;
 // A resolver run that goes on over several main-loop slices keeps symbols it has still
 // to visit: while watched, `departed` receives every symbol that leaves the table or the
 // unresolved list (its file removed in between), which may be gone by the next slice.
