@@ -1188,9 +1188,13 @@ gboolean sorvane_code_dom_get_has_source_files(SorvaneCodeDom *self) {
     return self->priv->source_files != nullptr;
 }
 
+// Every merge looks its file up, so the names are compared only where the hashes agree.
 static SorvaneSourceFile *find_file(SorvaneCodeDom *self, const char *filename) noexcept {
+    const std::uint32_t h = source_file_filename_hash(filename);
     for (SorvaneSourceFile *file : view<SorvaneSourceFile>(self->priv->source_files))
-        if (g_strcmp0(sorvane_source_file_get_filename(file), filename) == 0) return file;
+        if (source_file_filename_hash(file) == h &&
+            g_strcmp0(sorvane_source_file_get_filename(file), filename) == 0)
+            return file;
     return nullptr;
 }
 

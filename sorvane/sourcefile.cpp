@@ -26,6 +26,7 @@ using namespace sorvane;
 
 struct _SorvaneSourceFilePrivate {
     GStr filename;
+    std::uint32_t filename_hash = 0;  // see source_file_filename_hash
     ValaList *using_directives = nullptr; // owns its data types
     ValaList *symbols = nullptr;          // points at its symbols
     SorvaneCodeDom *codedom = nullptr;    // not owned
@@ -444,7 +445,20 @@ void sorvane_source_file_set_filename(SorvaneSourceFile *self, const gchar *valu
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(value != NULL);
     self->priv->filename.reset(g_strdup(value));
+    self->priv->filename_hash = source_file_filename_hash(value);
     sorvane_source_file_update_last_modification_time(self);
+}
+
+std::uint32_t sorvane::source_file_filename_hash(const char *filename) noexcept {
+    // FNV-1a: the paths of one project share long prefixes, and this only has to tell
+    // most of them apart before the full comparison.
+    std::uint32_t h = 2166136261u;
+    for (const char *c = filename; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    return h;
+}
+
+std::uint32_t sorvane::source_file_filename_hash(SorvaneSourceFile *file) noexcept {
+    return file->priv->filename_hash;
 }
 
 gboolean sorvane_source_file_update_last_modification_time(SorvaneSourceFile *self) {

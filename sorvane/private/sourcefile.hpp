@@ -1,6 +1,8 @@
 // What the symbol asks of the source files that list it.
 #pragma once
 
+#include <cstdint>
+
 #include "sorvane.h"
 
 namespace sorvane {
@@ -16,6 +18,11 @@ void source_file_reference_dropped(SorvaneSourceFile *file, SorvaneSymbol *symbo
 // completion layer can map a cursor from a newer buffer to the model's lines. Null when
 // no text was kept (a binding of the GLib family, or a file made outside the merger).
 void source_file_set_text(SorvaneSourceFile *file, const char *text, gsize length) noexcept;
+
+// A hash of a file name, and that of the file's own name, so that the code DOM's search
+// of its files by name compares the names of only the files whose hash matches.
+std::uint32_t source_file_filename_hash(const char *filename) noexcept;
+std::uint32_t source_file_filename_hash(SorvaneSourceFile *file) noexcept;
 const char *source_file_get_text(SorvaneSourceFile *file) noexcept;
 
 // Takes one listing of `symbol` out of the file's list (absent once empty).
