@@ -243,9 +243,17 @@ bool bound_to(SorvaneSymbol *self, SorvaneSymbol *target) noexcept {
 // files.
 // Copies that kept referrers, all of them inside copies: perhaps only a cycle of copies
 // holds them, which the end of the resolver run checks. Not owning: a copy leaves the set
-// in its teardown. All models live on the main thread, so one set serves them.
-std::unordered_set<SorvaneSymbol *> &cycle_candidates() {
-    static std::unordered_set<SorvaneSymbol *> c;
+// in its teardown. All models live on the main thread, so one set serves them. Each
+// keeps the number of its entry: the release takes them in that order, not in the
+// order of their addresses, so that the model does not depend on the heap.
+struct CycleCandidates {
+    std::unordered_map<SorvaneSymbol *, std::uint64_t> entered;
+    std::uint64_t next = 0;
+    void insert(SorvaneSymbol *copy) { entered.try_emplace(copy, next++); }
+    void erase(SorvaneSymbol *copy) { entered.erase(copy); }
+};
+CycleCandidates &cycle_candidates() {
+    static CycleCandidates c;
     return c;
 }
 SorvaneSymbol *copy_enclosing(SorvaneSymbol *symbol) noexcept;
@@ -1300,7 +1308,9 @@ template <typename F> void each_in_copy(SorvaneSymbol *s, F &&f) {
 // a live copy of the group (a member bound to its own copy, or two copies bound to each
 // other, would never lose their last referrer): the links among them are cut, so that
 // they go.
-void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
+// `order` lists the group's copies in the order they were found.
+void release_cycles(const std::unordered_set<SorvaneSymbol *> &group,
+                    const std::vector<SorvaneSymbol *> &order) noexcept {
     std::unordered_set<SorvaneSymbol *> live;
     std::vector<SorvaneSymbol *> work;
     auto in_group = [&](SorvaneSymbol *r) -> SorvaneSymbol * {
@@ -1308,7 +1318,7 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
         return c && group.count(c) ? c : nullptr;
     };
     auto attached = [](SorvaneSymbol *c) { return !c->priv->finalizing && c->priv->generic_parent(); };
-    for (SorvaneSymbol *c : group) {
+    for (SorvaneSymbol *c : order) {
         if (!attached(c)) continue;
         bool held = false;
         each_in_copy(c, [&](SorvaneSymbol *s) {
@@ -1331,7 +1341,7 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
         mark(copy_enclosing(c->priv->generic_parent()));
     }
     std::vector<Ref<SorvaneSymbol>> dead;
-    for (SorvaneSymbol *c : group)
+    for (SorvaneSymbol *c : order)
         if (attached(c) && !live.count(c)) dead.push_back(Ref<SorvaneSymbol>::retain(c));
     std::unordered_set<SorvaneSymbol *> dead_set;
     for (auto &d : dead) dead_set.insert(d.get());
@@ -1355,29 +1365,36 @@ void release_cycles(const std::unordered_set<SorvaneSymbol *> &group) noexcept {
 } // namespace
 
 std::vector<Ref<SorvaneSymbol>> sorvane::symbol_release_copy_cycles() noexcept {
+    std::vector<std::pair<std::uint64_t, SorvaneSymbol *>> entered;
+    for (auto [c, number] : cycle_candidates().entered) entered.emplace_back(number, c);
+    cycle_candidates().entered.clear();
+    std::sort(entered.begin(), entered.end());
     std::vector<Ref<SorvaneSymbol>> candidates;
-    for (SorvaneSymbol *c : cycle_candidates()) candidates.push_back(Ref<SorvaneSymbol>::retain(c));
-    cycle_candidates().clear();
+    for (auto [number, c] : entered) candidates.push_back(Ref<SorvaneSymbol>::retain(c));
     if (candidates.empty()) return candidates;
     std::unordered_set<SorvaneSymbol *> group;
+    std::vector<SorvaneSymbol *> order;  // the group as found
     std::vector<SorvaneSymbol *> work;
+    auto join = [&](SorvaneSymbol *c) {
+        if (!group.insert(c).second) return;
+        order.push_back(c);
+        work.push_back(c);
+    };
     for (auto &c : candidates)
-        if (!c->priv->finalizing && c->priv->generic_parent() && group.insert(c.get()).second)
-            work.push_back(c.get());
+        if (!c->priv->finalizing && c->priv->generic_parent()) join(c.get());
     while (!work.empty()) {
         SorvaneSymbol *c = work.back();
         work.pop_back();
         each_in_copy(c, [&](SorvaneSymbol *s) {
             for (SorvaneSymbol *r : view<SorvaneSymbol>(s->resolved_targets))
                 if (SorvaneSymbol *rc = r ? copy_enclosing(r) : nullptr)
-                    if (!rc->priv->finalizing && group.insert(rc).second) work.push_back(rc);
+                    if (!rc->priv->finalizing) join(rc);
         });
-        for (SorvaneSymbol *own : view<SorvaneSymbol>(c->priv->specialized_symbols()))
-            if (group.insert(own).second) work.push_back(own);
+        for (SorvaneSymbol *own : view<SorvaneSymbol>(c->priv->specialized_symbols())) join(own);
     }
     std::vector<Ref<SorvaneSymbol>> holds;
-    for (SorvaneSymbol *c : group) holds.push_back(Ref<SorvaneSymbol>::retain(c));
-    release_cycles(group);
+    for (SorvaneSymbol *c : order) holds.push_back(Ref<SorvaneSymbol>::retain(c));
+    release_cycles(group, order);
     holds.insert(holds.end(), std::make_move_iterator(candidates.begin()),
                  std::make_move_iterator(candidates.end()));
     return holds;
@@ -1454,8 +1471,14 @@ void unbind_stand_ins(SorvaneSymbol *self, std::vector<SorvaneSymbol *> *release
 // Drops the links of `self` to the symbols its unbinding released, where nothing of it
 // is bound to them any more (a copy left without referrers goes).
 void drop_released(SorvaneSymbol *self, std::vector<SorvaneSymbol *> &released) noexcept {
-    std::sort(released.begin(), released.end());
-    released.erase(std::unique(released.begin(), released.end()), released.end());
+    // Once each, in the order they were released (not by address: the order in which
+    // copies go reaches the model).
+    if (released.size() > 1) {
+        std::unordered_set<SorvaneSymbol *> seen;
+        released.erase(std::remove_if(released.begin(), released.end(),
+                                      [&seen](SorvaneSymbol *s) { return !seen.insert(s).second; }),
+                       released.end());
+    }
     // Held for the loop: releasing one copy may release another (its base copy).
     std::vector<Ref<SorvaneSymbol>> holds;
     for (SorvaneSymbol *old : released)
