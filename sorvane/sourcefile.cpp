@@ -59,6 +59,11 @@ struct _SorvaneSourceFilePrivate {
     // symbol at a time, and must never turn into holes (or be held by a removal scope
     // past the file's end).
     bool finalizing = false;
+    // While finalizing, the list is emptied from the front: a symbol taken from its first
+    // live slot leaves a null there instead of moving the rest of the list down (a generic
+    // type's file lists every member of its copies, tens of thousands). The first `front`
+    // slots are such nulls; the public getter and every addition close them up first.
+    int front = 0;
     // The symbol the teardown is taking down in slices (see source_file_teardown_step).
     std::unique_ptr<SymbolTeardown> going;
 };
@@ -102,6 +107,34 @@ gpointer *slots_of(ValaList *list) noexcept {
     return reinterpret_cast<ValaArrayList *>(list)->_items;
 }
 
+// The symbols listed, without the nulls left at the front by the file's teardown.
+int live_size(SorvaneSourceFilePrivate *p) noexcept {
+    return list_size(p->symbols) - p->front;
+}
+
+// The first listed symbol, past the nulls at the front.
+SorvaneSymbol *first_listed(SorvaneSourceFilePrivate *p) noexcept {
+    return list_at<SorvaneSymbol>(p->symbols, p->front);
+}
+
+// Drops an emptied list, nulls at the front included.
+void clear_if_empty(SorvaneSourceFilePrivate *p) noexcept {
+    if (p->symbols && live_size(p) == 0) {
+        list_clear(p->symbols);
+        p->front = 0;
+    }
+}
+
+// Moves the symbols down over the nulls at the front, as single removals would have.
+void close_front(SorvaneSourceFilePrivate *p) noexcept {
+    if (p->front == 0) return;
+    auto *array = reinterpret_cast<ValaArrayList *>(p->symbols);
+    const int n = std::exchange(p->front, 0);
+    std::memmove(array->_items, array->_items + n, sizeof(gpointer) * (array->_size - n));
+    for (int i = array->_size - n; i < array->_size; ++i) array->_items[i] = nullptr;
+    array->_size -= n;
+}
+
 // Drops every occurrence of `symbol` from the file's list (absent once empty).
 void forget_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
     ValaList *&list = self->priv->symbols;
@@ -122,7 +155,7 @@ void forget_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) noexcept {
             note_file_unlisting(symbol);
         }
     }
-    if (list && list_size(list) == 0) list_clear(list);
+    clear_if_empty(self->priv);
 }
 
 void on_watched_symbol_disposed(gpointer data, GObject *where) noexcept;
@@ -244,16 +277,23 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
     if (!p->bulk) {
         // The first listing goes, as a collection removal would take it; found with a
         // plain scan (the list's own compares through a function per element).
+        // The file's own teardown takes its first symbol: that slot turns into a null at
+        // the front (not in the exhaustive resolution, so that comparing the two checks it).
         gpointer *slots = slots_of(list);
         const int size = list_size(list);
-        for (int i = 0; i < size; ++i) {
+        for (int i = p->front; i < size; ++i) {
             if (slots[i] == symbol) {
-                vala_list_remove_at(list, i);
+                if (i == p->front && p->finalizing && !exhaustive_resolution()) {
+                    slots[i] = nullptr;
+                    ++p->front;
+                } else {
+                    vala_list_remove_at(list, i);
+                }
                 note_file_unlisting(symbol);
                 break;
             }
         }
-        if (list_size(list) == 0) list_clear(p->symbols);
+        clear_if_empty(p);
         return;
     }
     gpointer *slots = slots_of(list);
@@ -350,12 +390,12 @@ namespace {
 // Takes the first listed symbol out of the file, with what depends on it.
 void remove_first_symbol(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
-    int before = list_size(p->symbols);
-    Ref<SorvaneSymbol> symbol = retain(list_at<SorvaneSymbol>(p->symbols, 0));
+    int before = live_size(p);
+    Ref<SorvaneSymbol> symbol = retain(first_listed(p));
     sorvane_source_file_remove_symbol(self, symbol.get());
     // remove_symbol always takes the symbol out of this list; should anything put it
     // back, drop it here so the loop still ends.
-    if (G_UNLIKELY(list_size(p->symbols) >= before)) forget_symbol(self, symbol.get());
+    if (G_UNLIKELY(live_size(p) >= before)) forget_symbol(self, symbol.get());
 }
 
 void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
@@ -365,7 +405,7 @@ void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
         sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
     p->finalizing = true;
     p->going = nullptr;
-    while (list_size(p->symbols)) remove_first_symbol(self);
+    while (live_size(p)) remove_first_symbol(self);
     sorvane_utils_trace("sourcefile:76: SourceFile destroyed: %s", p->filename.get());
     while (!p->watched.empty()) unwatch(self, p->watched.back());
     if (p->codedom) code_dom_detach_file(std::exchange(p->codedom, nullptr), self);
@@ -373,6 +413,7 @@ void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
         release_using_directive_binding(directive);
     list_clear(p->using_directives);
     list_clear(p->symbols);
+    p->front = 0;
 }
 
 } // namespace
@@ -387,7 +428,7 @@ void sorvane::source_file_begin_teardown(SorvaneSourceFile *self) noexcept {
 bool sorvane::source_file_teardown_step(SorvaneSourceFile *self, SliceBudget &budget) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
     source_file_begin_teardown(self);
-    while (p->going || list_size(p->symbols)) {
+    while (p->going || live_size(p)) {
         // A symbol that goes with the file (a fundamental type of a binding file that tens
         // of thousands of data types name, a generic one with hundreds of copies) is taken
         // down a budget at a time, as it would have been at once.
@@ -395,7 +436,7 @@ bool sorvane::source_file_teardown_step(SorvaneSourceFile *self, SliceBudget &bu
             if (!p->going->step(budget)) return false;
             p->going = nullptr;
         } else {
-            SorvaneSymbol *first = list_at<SorvaneSymbol>(p->symbols, 0);
+            SorvaneSymbol *first = first_listed(p);
             if (symbol_tears_down_ahead(first)) {
                 Ref<SorvaneSymbol> hold = retain(first);
                 remove_first_symbol(self);
@@ -408,7 +449,7 @@ bool sorvane::source_file_teardown_step(SorvaneSourceFile *self, SliceBudget &bu
                 remove_first_symbol(self);
             }
         }
-        if (budget.spent()) return !p->going && list_size(p->symbols) == 0;
+        if (budget.spent()) return !p->going && live_size(p) == 0;
     }
     return true;
 }
@@ -541,6 +582,7 @@ void sorvane_source_file_remove_using_directive(SorvaneSourceFile *self, const g
 
 ValaList *sorvane_source_file_get_symbols(SorvaneSourceFile *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
+    close_front(self->priv);
     return self->priv->symbols;
 }
 
@@ -557,6 +599,7 @@ void sorvane_source_file_set_symbols(SorvaneSourceFile *self, ValaList *value) {
     }
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(self->priv->symbols))
         if (symbol) note_file_unlisting(symbol);
+    close_front(self->priv);
     replace_list(self->priv->symbols, value);
 }
 
@@ -568,6 +611,7 @@ gboolean sorvane_source_file_get_has_symbols(SorvaneSourceFile *self) {
 void sorvane_source_file_add_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(symbol != NULL);
+    close_front(self->priv);
     list_add_lazily(self->priv->symbols, symbol, new_pointer_list);
     note_file_listing(symbol);
     symbol->priv->file_slot = list_size(self->priv->symbols) - 1;
@@ -602,8 +646,7 @@ void sorvane_source_file_remove_symbol(SorvaneSourceFile *self, SorvaneSymbol *s
         forget_symbol(self, symbol);
         unwatch(self, symbol);
     }
-    if (self->priv->symbols && list_size(self->priv->symbols) == 0)
-        list_clear(self->priv->symbols);
+    clear_if_empty(self->priv);
 
     if (sorvane_symbol_get_has_source_references(symbol)) return; // another file declares it
     if (self->priv->codedom) sorvane_source_file_remove_symbol_from_codedom(self, symbol);

@@ -395,6 +395,74 @@ TEST(Census, SlicesKeepTheModelOfCopiesReleasedAsACycle) {
                                1, 50);
 }
 
+// A file taken down in slices empties its own list from the front. Between slices the
+// list a reader gets holds no gap, and the same symbols in the same order as when each
+// removal closes the list up at once (the exhaustive mode does that).
+TEST(Census, ASlicedTeardownShowsItsListClosedUpBetweenSlices) {
+    const char *base = R"(namespace Decl {
+    public class Base<G> {
+        public G first () { return null; }
+        public G last () { return null; }
+    }
+}
+)";
+    const char *users = R"(namespace Decl {
+    public class Item {}
+    public class User {
+        public Base<Item> items;
+        public Base<string> names;
+        public Base<User> users;
+    }
+}
+)";
+    auto listings = [&](Mode mode) {
+        sorvane::set_exhaustive_resolution(mode == Mode::Exhaustive);
+        sorvane::set_slice_item_limit(1);
+        std::vector<std::string> seen;
+        {
+            merge::Model model;
+            model.add("base.vala", base);
+            model.add("users.vala", users);
+            SorvaneSymbolResolver *resolver = sorvane_symbol_resolver_new();
+            sorvane_symbol_resolver_resolve(resolver, model.codedom);
+            sorvane_symbol_resolver_unref(resolver);
+            std::string path = model.path("base.vala");
+            SorvaneSourceFile *old = sorvane_code_dom_lookup_source_file(model.codedom, path.c_str());
+            sorvane_code_dom_remove_source(model.codedom, old);
+            for (bool done = false; !done;) {
+                {
+                    sorvane::SliceBudget budget;
+                    sorvane::BulkRemovalScope removals;
+                    done = sorvane::source_file_teardown_step(old, budget);
+                }
+                std::string line;
+                for (SorvaneSymbol *symbol :
+                     sorvane::view<SorvaneSymbol>(sorvane_source_file_get_symbols(old))) {
+                    if (!symbol) {
+                        line += "(gap) ";
+                        continue;
+                    }
+                    gchar *name = sorvane_symbol_get_fully_qualified_name(symbol);
+                    line += std::string(name ? name : "?") + " ";
+                    g_free(name);
+                }
+                seen.push_back(line);
+            }
+            sorvane::BulkRemovalScope removals;
+            sorvane_source_file_unref(old);
+        }
+        sorvane::set_exhaustive_resolution(false);
+        sorvane::set_slice_item_limit(0);
+        return seen;
+    };
+    std::vector<std::string> exhaustive = listings(Mode::Exhaustive);
+    std::vector<std::string> normal = listings(Mode::Normal);
+    // The copies are listed in the generic's file too, so there are several slices.
+    ASSERT_GT(exhaustive.size(), 3u);
+    EXPECT_EQ(normal, exhaustive);
+    for (const std::string &line : normal) EXPECT_EQ(line.find("(gap)"), std::string::npos) << line;
+}
+
 // Edits keep the memo of the leftovers elsewhere: only those that read what the edited
 // file took away are visited again. Here a dotted path finds a nearer namesake first and
 // fails inside it, and another leftover waits beside a binding of the file; when the file
