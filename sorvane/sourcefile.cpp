@@ -59,11 +59,14 @@ struct _SorvaneSourceFilePrivate {
     // symbol at a time, and must never turn into holes (or be held by a removal scope
     // past the file's end).
     bool finalizing = false;
-    // While finalizing, the list is emptied from the front: a symbol taken from its first
-    // live slot leaves a null there instead of moving the rest of the list down (a generic
-    // type's file lists every member of its copies, tens of thousands). The first `front`
-    // slots are such nulls; the public getter and every addition close them up first.
+    // While finalizing, a symbol taken from the list leaves a null in its slot instead of
+    // moving the rest of the list down: a generic type's file lists every member of its
+    // copies, tens of thousands, and the teardown takes its first symbol each time while
+    // the copies going with it leave from further on. `gaps` counts the nulls, and the
+    // first `front` slots are all nulls; the public getter and every addition close the
+    // gaps up first.
     int front = 0;
+    int gaps = 0;
     // The symbol the teardown is taking down in slices (see source_file_teardown_step).
     std::unique_ptr<SymbolTeardown> going;
 };
@@ -107,9 +110,9 @@ gpointer *slots_of(ValaList *list) noexcept {
     return reinterpret_cast<ValaArrayList *>(list)->_items;
 }
 
-// The symbols listed, without the nulls left at the front by the file's teardown.
+// The symbols listed, without the nulls left by the file's teardown.
 int live_size(SorvaneSourceFilePrivate *p) noexcept {
-    return list_size(p->symbols) - p->front;
+    return list_size(p->symbols) - p->gaps;
 }
 
 // The first listed symbol, past the nulls at the front.
@@ -122,17 +125,25 @@ void clear_if_empty(SorvaneSourceFilePrivate *p) noexcept {
     if (p->symbols && live_size(p) == 0) {
         list_clear(p->symbols);
         p->front = 0;
+        p->gaps = 0;
     }
 }
 
-// Moves the symbols down over the nulls at the front, as single removals would have.
-void close_front(SorvaneSourceFilePrivate *p) noexcept {
-    if (p->front == 0) return;
+// Moves the symbols down over the teardown's nulls, as single removals would have.
+void close_gaps(SorvaneSourceFilePrivate *p) noexcept {
+    if (p->gaps == 0) return;
     auto *array = reinterpret_cast<ValaArrayList *>(p->symbols);
-    const int n = std::exchange(p->front, 0);
-    std::memmove(array->_items, array->_items + n, sizeof(gpointer) * (array->_size - n));
-    for (int i = array->_size - n; i < array->_size; ++i) array->_items[i] = nullptr;
-    array->_size -= n;
+    gpointer *slots = array->_items;
+    int kept = 0;
+    for (int i = p->front; i < array->_size; ++i) {
+        if (!slots[i]) continue;
+        static_cast<SorvaneSymbol *>(slots[i])->priv->file_slot = kept;
+        slots[kept++] = slots[i];
+    }
+    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
+    array->_size = kept;
+    p->front = 0;
+    p->gaps = 0;
 }
 
 // Drops every occurrence of `symbol` from the file's list (absent once empty).
@@ -277,18 +288,37 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
     if (!p->bulk) {
         // The first listing goes, as a collection removal would take it; found with a
         // plain scan (the list's own compares through a function per element).
-        // The file's own teardown takes its first symbol: that slot turns into a null at
-        // the front (not in the exhaustive resolution, so that comparing the two checks it).
         gpointer *slots = slots_of(list);
         const int size = list_size(list);
-        for (int i = p->front; i < size; ++i) {
-            if (slots[i] == symbol) {
-                if (i == p->front && p->finalizing && !exhaustive_resolution()) {
-                    slots[i] = nullptr;
-                    ++p->front;
-                } else {
-                    vala_list_remove_at(list, i);
+        // In the file's teardown the first listing turns into a null (not in the
+        // exhaustive resolution, so that comparing the two checks it). A symbol listed
+        // once, anywhere, is found at its slot when it has not moved since.
+        if (p->finalizing && !exhaustive_resolution()) {
+            int at = -1;
+            const int hint = symbol->priv->file_slot;
+            if (hint >= p->front && hint < size && slots[hint] == symbol &&
+                symbol->priv->file_listings == 1) {
+                at = hint;
+            } else {
+                for (int i = p->front; i < size; ++i) {
+                    if (slots[i] == symbol) {
+                        at = i;
+                        break;
+                    }
                 }
+            }
+            if (at >= 0) {
+                slots[at] = nullptr;
+                ++p->gaps;
+                while (p->front < size && !slots[p->front]) ++p->front;
+                note_file_unlisting(symbol);
+            }
+            clear_if_empty(p);
+            return;
+        }
+        for (int i = 0; i < size; ++i) {
+            if (slots[i] == symbol) {
+                vala_list_remove_at(list, i);
                 note_file_unlisting(symbol);
                 break;
             }
@@ -414,6 +444,7 @@ void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
     list_clear(p->using_directives);
     list_clear(p->symbols);
     p->front = 0;
+    p->gaps = 0;
 }
 
 } // namespace
@@ -582,7 +613,7 @@ void sorvane_source_file_remove_using_directive(SorvaneSourceFile *self, const g
 
 ValaList *sorvane_source_file_get_symbols(SorvaneSourceFile *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    close_front(self->priv);
+    close_gaps(self->priv);
     return self->priv->symbols;
 }
 
@@ -599,7 +630,7 @@ void sorvane_source_file_set_symbols(SorvaneSourceFile *self, ValaList *value) {
     }
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(self->priv->symbols))
         if (symbol) note_file_unlisting(symbol);
-    close_front(self->priv);
+    close_gaps(self->priv);
     replace_list(self->priv->symbols, value);
 }
 
@@ -611,7 +642,7 @@ gboolean sorvane_source_file_get_has_symbols(SorvaneSourceFile *self) {
 void sorvane_source_file_add_symbol(SorvaneSourceFile *self, SorvaneSymbol *symbol) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(symbol != NULL);
-    close_front(self->priv);
+    close_gaps(self->priv);
     list_add_lazily(self->priv->symbols, symbol, new_pointer_list);
     note_file_listing(symbol);
     symbol->priv->file_slot = list_size(self->priv->symbols) - 1;
