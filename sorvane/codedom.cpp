@@ -32,6 +32,7 @@
 #include "private/fundamental.hpp"
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
+#include "private/probed-slots.hpp"
 #include "private/ref.hpp"
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
@@ -61,50 +62,36 @@ public:
 
     // Enters `key` (taken over) for `symbol`, which has no entry.
     void insert(const SorvaneSymbol *symbol, char *key) noexcept {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        std::size_t i = home(symbol);
-        while (slots_[i].symbol) i = (i + 1) & mask();
-        slots_[i] = {symbol, key};
-        ++count_;
+        slots_.make_room(1, 2);
+        std::size_t i = slots_.home(address(symbol));
+        while (slots_[i].symbol) i = slots_.next(i);
+        slots_.occupy(i, {symbol, key});
     }
 
     // Removes the entry of `symbol` and hands its key over; null when it has none.
     char *take(const SorvaneSymbol *symbol) noexcept {
-        if (count_ == 0) return nullptr;
-        std::size_t i = home(symbol);
+        if (slots_.empty()) return nullptr;
+        std::size_t i = slots_.home(address(symbol));
         while (slots_[i].symbol != symbol) {
             if (!slots_[i].symbol) return nullptr;
-            i = (i + 1) & mask();
+            i = slots_.next(i);
         }
         char *key = slots_[i].key;
-        // Close the gap: move back every following entry of the run that may live here.
-        for (std::size_t j = (i + 1) & mask(); slots_[j].symbol; j = (j + 1) & mask()) {
-            std::size_t k = home(slots_[j].symbol);
-            bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
-            if (!stays) {
-                slots_[i] = slots_[j];
-                i = j;
-            }
-        }
-        slots_[i] = {};
-        --count_;
+        slots_.release(i);
         return key;
     }
 
     // The key of `symbol`, or null.
     const char *find(const SorvaneSymbol *symbol) const noexcept {
-        if (count_ == 0) return nullptr;
-        for (std::size_t i = home(symbol); slots_[i].symbol; i = (i + 1) & mask())
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
             if (slots_[i].symbol == symbol) return slots_[i].key;
         return nullptr;
     }
 
     // Frees every key and empties the index.
     void clear() noexcept {
-        for (Slot &slot : slots_) g_free(slot.key);
-        std::vector<Slot>().swap(slots_);
-        count_ = 0;
-        bits_ = 0;
+        slots_.clear([](Slot &slot) { g_free(slot.key); });
     }
 
 private:
@@ -112,29 +99,15 @@ private:
         const SorvaneSymbol *symbol = nullptr;
         char *key = nullptr;
     };
-
-    std::size_t mask() const noexcept { return slots_.size() - 1; }
-    std::size_t home(const SorvaneSymbol *symbol) const noexcept {
-        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(symbol)) *
-                 UINT64_C(0x9E3779B97F4A7C15);
-        return static_cast<std::size_t>(h >> (64 - bits_));
+    static std::uint64_t address(const SorvaneSymbol *symbol) noexcept {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(symbol));
     }
-    void grow() noexcept {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        bits_ = bits_ ? bits_ + 1 : 6;
-        slots_.assign(std::size_t(1) << bits_, Slot{});
-        for (const Slot &slot : old) {
-            if (!slot.symbol) continue;
-            std::size_t i = home(slot.symbol);
-            while (slots_[i].symbol) i = (i + 1) & mask();
-            slots_[i] = slot;
-        }
-    }
+    struct Traits {
+        static bool used(const Slot &slot) noexcept { return slot.symbol; }
+        static std::uint64_t home_key(const Slot &slot) noexcept { return address(slot.symbol); }
+    };
 
-    std::vector<Slot> slots_; // a power of two in size, at most half full; or empty
-    std::size_t count_ = 0;
-    unsigned bits_ = 0;
+    ProbedSlots<Slot, Traits> slots_; // at most half full
 };
 
 // The symbols entered under dotted keys, by a hash of their keys' last part, for the
@@ -156,13 +129,12 @@ public:
     }
 
     void insert(std::uint32_t h, const SorvaneSymbol *symbol) noexcept {
-        if ((used_ + 1) * 4 > slots_.size() * 3) grow();
-        std::size_t i = home(h);
-        while (slots_[i].count && slots_[i].hash != h) i = (i + 1) & mask();
+        slots_.make_room(3, 4);
+        std::size_t i = slots_.home(h);
+        while (slots_[i].count && slots_[i].hash != h) i = slots_.next(i);
         Slot &slot = slots_[i];
         if (slot.count == 0) {
-            slot = {h, 1, {symbol}};
-            ++used_;
+            slots_.occupy(i, {h, 1, {symbol}});
         } else if (slot.count == 1) {
             auto **many = static_cast<const SorvaneSymbol **>(g_malloc(2 * sizeof(symbol)));
             many[0] = slot.one;
@@ -179,16 +151,16 @@ public:
     }
 
     void erase(std::uint32_t h, const SorvaneSymbol *symbol) noexcept {
-        if (used_ == 0) return;
-        std::size_t i = home(h);
+        if (slots_.empty()) return;
+        std::size_t i = slots_.home(h);
         while (slots_[i].hash != h || !slots_[i].count) {
             if (!slots_[i].count) return;
-            i = (i + 1) & mask();
+            i = slots_.next(i);
         }
         Slot &slot = slots_[i];
         if (slot.count == 1) {
             if (slot.one != symbol) return;
-            remove_slot(i);
+            slots_.release(i);
             return;
         }
         // In no order: the last one takes the place of the one that goes.
@@ -205,8 +177,8 @@ public:
 
     // Calls `f` with every symbol entered under hash `h`.
     template <typename F> void each(std::uint32_t h, F &&f) const {
-        if (used_ == 0) return;
-        for (std::size_t i = home(h); slots_[i].count; i = (i + 1) & mask()) {
+        if (slots_.empty()) return;
+        for (std::size_t i = slots_.home(h); slots_[i].count; i = slots_.next(i)) {
             const Slot &slot = slots_[i];
             if (slot.hash != h) continue;
             if (slot.count == 1) {
@@ -221,11 +193,9 @@ public:
     }
 
     void clear() noexcept {
-        for (Slot &slot : slots_)
+        slots_.clear([](Slot &slot) {
             if (slot.count > 1) g_free(slot.many);
-        std::vector<Slot>().swap(slots_);
-        used_ = 0;
-        bits_ = 0;
+        });
     }
 
 private:
@@ -237,39 +207,12 @@ private:
             const SorvaneSymbol **many;  // when count > 1
         };
     };
+    struct Traits {
+        static bool used(const Slot &slot) noexcept { return slot.count; }
+        static std::uint64_t home_key(const Slot &slot) noexcept { return slot.hash; }
+    };
 
-    std::size_t mask() const noexcept { return slots_.size() - 1; }
-    std::size_t home(std::uint32_t h) const noexcept {
-        return static_cast<std::size_t>((h * UINT64_C(0x9E3779B97F4A7C15)) >> (64 - bits_));
-    }
-    void remove_slot(std::size_t i) noexcept {
-        for (std::size_t j = (i + 1) & mask(); slots_[j].count; j = (j + 1) & mask()) {
-            std::size_t k = home(slots_[j].hash);
-            bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
-            if (!stays) {
-                slots_[i] = slots_[j];
-                i = j;
-            }
-        }
-        slots_[i] = Slot{};
-        --used_;
-    }
-    void grow() noexcept {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        bits_ = bits_ ? bits_ + 1 : 6;
-        slots_.assign(std::size_t(1) << bits_, Slot{});
-        for (const Slot &slot : old) {
-            if (!slot.count) continue;
-            std::size_t i = home(slot.hash);
-            while (slots_[i].count) i = (i + 1) & mask();
-            slots_[i] = slot;
-        }
-    }
-
-    std::vector<Slot> slots_; // a power of two in size, at most three quarters full; or empty
-    std::size_t used_ = 0;    // slots in use
-    unsigned bits_ = 0;
+    ProbedSlots<Slot, Traits> slots_; // at most three quarters full
 };
 
 } // namespace

@@ -153,12 +153,6 @@ bool is_self_or_ancestor(SorvaneSymbol *self, SorvaneSymbol *candidate) noexcept
 }
 
 
-// Replaces an owned list field, taking a reference to the new list first.
-void replace_list(ValaList *&field, ValaList *value) noexcept {
-    if (value) vala_iterable_ref(value);
-    if (ValaList *old = std::exchange(field, value)) vala_iterable_unref(old);
-}
-
 // Unbinds `type` and, recursively, its type arguments from `target`; true when one of
 // them was bound to it. Type arguments nest (HashTable<string, List<Foo>>), and each of
 // them may point at the dying target.
