@@ -129,19 +129,16 @@ void clear_if_empty(SorvaneSourceFilePrivate *p) noexcept {
     }
 }
 
+// A symbol's slot in its file's list, noted where a close-up moved it.
+void set_file_slot(gpointer symbol, int slot) noexcept {
+    static_cast<SorvaneSymbol *>(symbol)->priv->file_slot = slot;
+}
+
 // Moves the symbols down over the teardown's nulls, as single removals would have.
 void close_gaps(SorvaneSourceFilePrivate *p) noexcept {
     if (p->gaps == 0) return;
-    auto *array = reinterpret_cast<ValaArrayList *>(p->symbols);
-    gpointer *slots = array->_items;
-    int kept = 0;
-    for (int i = p->front; i < array->_size; ++i) {
-        if (!slots[i]) continue;
-        static_cast<SorvaneSymbol *>(slots[i])->priv->file_slot = kept;
-        slots[kept++] = slots[i];
-    }
-    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
-    array->_size = kept;
+    // The slots before `front` are all nulls.
+    list_close_up(p->symbols, 0, set_file_slot);
     p->front = 0;
     p->gaps = 0;
 }
@@ -401,18 +398,8 @@ void sorvane::source_file_end_bulk_removal(SorvaneSourceFile *self) noexcept {
     std::vector<SorvaneSymbol *>().swap(p->repeated);
     const int first_hole = std::exchange(p->first_hole, INT_MAX);
     if (!list) return;
-    auto *array = reinterpret_cast<ValaArrayList *>(list);
-    gpointer *slots = array->_items;
     // Everything before the first hole stays where it is.
-    int kept = MIN(first_hole, array->_size);
-    for (int i = kept; i < array->_size; ++i) {
-        if (!slots[i]) continue;
-        static_cast<SorvaneSymbol *>(slots[i])->priv->file_slot = kept;
-        slots[kept++] = slots[i];
-    }
-    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
-    array->_size = kept;
-    if (kept == 0) list_clear(p->symbols);
+    if (list_close_up(list, first_hole, set_file_slot) == 0) list_clear(p->symbols);
 }
 
 namespace {

@@ -1169,13 +1169,7 @@ int find_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexce
 }
 
 void close_up(ValaList *list, const HoledList &h) noexcept {
-    auto *array = reinterpret_cast<ValaArrayList *>(list);
-    gpointer *slots = array->_items;
-    int kept = MIN(h.first_hole, array->_size);
-    for (int i = kept; i < array->_size; ++i)
-        if (slots[i]) slots[kept++] = slots[i];
-    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
-    array->_size = kept;
+    list_close_up(list, h.first_hole, [](gpointer, int) {});
 }
 
 void settle(ValaList *list) noexcept {

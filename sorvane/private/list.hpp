@@ -177,6 +177,23 @@ inline void list_add(ValaList *list, gconstpointer item) noexcept {
     vala_collection_add(reinterpret_cast<ValaCollection *>(list), item);
 }
 
+// Closes up the null slots a pointing array list was given in place of removals, from
+// slot `from` on (none before it), keeping the order of the rest. `moved(item, index)` is
+// told each element's slot from `from` on. Returns the new size.
+template <typename Moved> int list_close_up(ValaList *list, int from, Moved &&moved) noexcept {
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    gpointer *slots = array->_items;
+    int kept = from < array->_size ? from : array->_size;
+    for (int i = kept; i < array->_size; ++i) {
+        if (!slots[i]) continue;
+        moved(slots[i], kept);
+        slots[kept++] = slots[i];
+    }
+    for (int i = kept; i < array->_size; ++i) slots[i] = nullptr;
+    array->_size = kept;
+    return kept;
+}
+
 // Releases a list held in a raw field and sets the field to absent.
 inline void list_clear(ValaList *&list) noexcept {
     if (ValaList *l = std::exchange(list, nullptr)) vala_iterable_unref(l);
