@@ -15,7 +15,8 @@
 //     with its ratio to the floor;
 //   - the longest single main-loop dispatch of the load, the number over 50 ms and the
 //     N longest (--top, default 5) with the first and last trace of each;
-//   - peak resident memory (the load comes first, so the peak is the load's), the heap
+//   - peak resident memory (the floor's parse holds one tree at a time, so the peak is
+//     the load's), the heap
 //     the finished model holds and that heap per symbol of the symbol table;
 //   - with --fifths N: the first N files split into five equal parts in queue order,
 //     merge-and-resolve milliseconds per file in each (the parts should cost the same
@@ -157,7 +158,7 @@ double parse_all(const std::vector<std::string> &files, std::vector<double> *eac
 }
 
 struct Load {
-    double wall = 0, busy = 0, destroy = 0, longest_ms = 0, heap_before = 0, heap_after = 0;
+    double wall = 0, busy = 0, thread_parse = 0, destroy = 0, longest_ms = 0, heap_before = 0, heap_after = 0;
     std::vector<std::string> longest_traces;
     // The longest dispatches, longest first, each with the first and last trace it wrote.
     std::vector<std::pair<double, std::string>> top;
@@ -232,6 +233,7 @@ Load load(const std::vector<std::string> &files, const std::vector<std::string> 
         g_main_context_release(context);
     }
     out.wall = now() - start;
+    sorvane_completion_engine_get_timings(engine, &out.thread_parse, nullptr, nullptr);
     SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
     out.symbols = vala_map_get_size(reinterpret_cast<ValaMap *>(codedom->symbols));
     out.unresolved =
@@ -297,11 +299,15 @@ int main(int argc, char **argv) {
                       },
                       nullptr);
 
-    Load l = load(files, then, census_path);
-    double rss = peak_rss_mib();
-    parse_all(files);  // the floor's files come from a warm cache, as the load's did
+    // The floor is measured first, on a fresh heap as a separate parse run has it: after
+    // a load, the same parse runs in a heap fragmented by the model just freed, and took
+    // 1.1-1.5 times as long (twice as long after the large project). The first pass
+    // warms the file cache; the load then reads from the same warm cache.
+    parse_all(files);
     std::vector<double> parse_each;
     double parse = parse_all(files, &parse_each);
+    Load l = load(files, then, census_path);
+    double rss = peak_rss_mib();
     double merge = 0, resolve = 0;
     for (const auto &[path, s] : merge_seconds) merge += s;
     for (const auto &[path, s] : resolve_seconds) resolve += s;
@@ -313,6 +319,8 @@ int main(int argc, char **argv) {
     std::printf("load             %.3f s  ratio %.2f\n", l.wall, l.wall / parse);
     std::printf("  main loop busy %.3f s  ratio %.2f (the rest waits for the parser thread)\n",
                 l.busy, l.busy / parse);
+    std::printf("  parser thread  %.3f s  ratio %.2f (its parse alone, not its waits for room)\n",
+                l.thread_parse, l.thread_parse / parse);
     std::printf("  merge          %.3f s  ratio %.2f\n", merge, merge / parse);
     std::printf("  resolve        %.3f s  ratio %.2f\n", resolve, resolve / parse);
     std::printf("destroy          %.3f s  ratio %.2f\n", l.destroy, l.destroy / parse);

@@ -469,6 +469,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             const char *path = sorvane_source_item_get_path(item);
             sorvane_utils_trace("completionengine:278: engine %s: parsing source: %s", self->id, path);
             double start = seconds(timer);
+            double parsed = 0;
             auto parser = adopt(sorvane_parser_new_with_source(item));
             auto result = adopt(sorvane_parser_parse(parser.get()));
             // The parser holds the tree too: it goes before the hand-over, so that the
@@ -493,6 +494,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                     if (first_result) priv->awaiting_first_take = true;
                 }
                 first_result = false;
+                parsed = seconds(timer) - start;
                 // Parsing further ahead of the merges would only hold more trees.
                 queue.room.wait(lock, [&] {
                     const bool early = priv->awaiting_first_take;
@@ -505,7 +507,8 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             }
 
             double spent = seconds(timer) - start;
-            priv->parse_usec.fetch_add(gint64(spent * G_USEC_PER_SEC));
+            // The parse time leaves out the wait for room, which is the main loop's time.
+            priv->parse_usec.fetch_add(gint64(parsed * G_USEC_PER_SEC));
             sorvane_utils_trace("completionengine:292: engine %s: parsing source: %s done %g",
                                 self->id, path, spent);
         }

@@ -1009,7 +1009,7 @@ SORVANE_API gboolean sorvane_completion_engine_get_extended_inference (SorvaneCo
 SORVANE_API void sorvane_completion_engine_set_extended_inference (SorvaneCompletionEngine *self,
                                                                    gboolean value);
 /* The time the engine has spent since its creation, in seconds: parsing (on its parser
- * thread), merging parse results into the code DOM, and resolving the code DOM (both on
+ * thread, without its waits for the main loop to take the results ahead), merging parse results into the code DOM, and resolving the code DOM (both on
  * the main loop). Any of the pointers may be NULL. */
 SORVANE_API void sorvane_completion_engine_get_timings (SorvaneCompletionEngine *self,
                                                         gdouble *parse_seconds,
