@@ -58,14 +58,18 @@ constexpr guint kFirstResultDelayMs = 250;
 // thread after a run of cheap merges while the thread had waited, just before, for room.
 // The text bound keeps a queue of large binding files short: a tree takes some tens of
 // times its text.
-constexpr std::size_t kMaxPendingResults = 8;
+constexpr std::size_t kMaxPendingResults = 32;
 constexpr std::size_t kMaxPendingBytes = std::size_t(256) << 10;
 // While the first result of a run waits out its delay the main loop takes none, and a
 // thread held to the limits above would sit idle for most of that delay: until the loop
 // takes its first result the thread may parse this far ahead, which banks what the first
-// quarter second can parse of a project of small files. The parser's heap keeps room
-// for as many trees as were ever pending at once, but these come while the model is
-// still small: on a project of 265 files the peak resident size grows by about 5 MiB.
+// quarter second can parse of a project of small files. The bank is worked off before
+// the limits above hold again: were the thread held to them at the first take, it would
+// sit idle while the loop merged all but the last few banked results, and the loop would
+// then wait for it. The parser's heap keeps room for as many trees as were ever pending
+// at once, but these come while the model is still small: on a project of 265 files the
+// peak resident size grows by about 5 MiB, and by 4-7 MiB more for the bank worked
+// off before the shorter limits hold.
 constexpr std::size_t kMaxPendingBeforeFirstTake = 64;
 constexpr std::size_t kMaxPendingBytesBeforeFirstTake = std::size_t(1) << 20;
 } // namespace
@@ -99,8 +103,10 @@ struct _SorvaneCompletionEnginePrivate {
     } parse_result_list;
     guint idle_id = 0;
     // Set when the first result's delayed handler is scheduled, cleared when the loop
-    // takes a result (see kMaxPendingBeforeFirstTake). Guarded by the result queue's lock.
-    bool awaiting_first_take = false;
+    // has taken results until fewer are pending than kMaxPendingResults and
+    // kMaxPendingBytes allow: until then the thread parses ahead to the limits of
+    // kMaxPendingBeforeFirstTake. Guarded by the result queue's lock.
+    bool banking = false;
 
     // The parser thread's stop flag: true while the engine holds its code DOM. The
     // thread never reads the code DOM itself, only this.
@@ -383,7 +389,9 @@ gboolean on_parse_results(gpointer data) noexcept {
             sequence = items.front().sequence;
             priv->parse_result_list.bytes -= items.front().bytes;
             items.pop_front();
-            priv->awaiting_first_take = false;
+            if (items.size() < kMaxPendingResults &&
+                priv->parse_result_list.bytes < kMaxPendingBytes)
+                priv->banking = false;
         }
         priv->parse_result_list.room.notify_one();
         // A result counts as the run's beginning even when it is dropped, so that the
@@ -491,13 +499,13 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                     schedule_results_handler(self, first_result
                                                        ? g_timeout_source_new(kFirstResultDelayMs)
                                                        : g_idle_source_new());
-                    if (first_result) priv->awaiting_first_take = true;
+                    if (first_result) priv->banking = true;
                 }
                 first_result = false;
                 parsed = seconds(timer) - start;
                 // Parsing further ahead of the merges would only hold more trees.
                 queue.room.wait(lock, [&] {
-                    const bool early = priv->awaiting_first_take;
+                    const bool early = priv->banking;
                     return priv->destroying ||
                            (queue.items.size() < (early ? kMaxPendingBeforeFirstTake
                                                         : kMaxPendingResults) &&
