@@ -21,7 +21,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #ifdef __linux__
 #include <sched.h>
@@ -31,6 +30,7 @@
 #endif
 
 #include "private/astmerger.hpp"
+#include "private/parser.hpp"
 #include "private/reaper.hpp"
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
@@ -90,7 +90,7 @@ struct _SorvaneCompletionEnginePrivate {
     // checkers see the hand-over.
     struct Pending {
         Ref<SorvaneParseResult> result;
-        bool changed_on_disk;  // see changed_on_disk below
+        TextPrint print;       // of the text on disk it was parsed from
         guint64 sequence;      // see queue_sequence below
         std::size_t bytes;     // the length of the text it was parsed from
     };
@@ -114,15 +114,8 @@ struct _SorvaneCompletionEnginePrivate {
     // Set under the result queue's lock when destruction begins: from then on no
     // thread schedules a results handler for this engine.
     bool destroying = false;
-    // The queued copies of files on disk whose queueing found them new or changed.
-    // The unchanged-file check has already refreshed their recorded time, so the merge
-    // step's own refresh would report "unchanged" and keep the stale version; the mark
-    // travels with its own entry (never by path: a forced re-parse of the same file, or
-    // a buffer that replaces the entry, must not take it) to the result, which is then
-    // merged. Guarded by source_queue_mutex.
-    std::unordered_set<SorvaneSourceItem *> changed_on_disk;
     // A caller's removal of a path outdates what of it was queued before: each queued
-    // entry gets the next number of the sequence (kept by entry, as above), the removal
+    // entry gets the next number of the sequence (kept by entry, never by path), the removal
     // notes the last number given, and a result of that path from an entry no later than
     // it is dropped, not merged (a file deleted on disk would otherwise come back with its
     // last parse). Guarded by source_queue_mutex.
@@ -339,7 +332,7 @@ void sorvane_completion_engine_on_end_parsing(SorvaneCompletionEngine *self) noe
 
 void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
                                                  SorvaneParseResult *result,
-                                                 bool queued_as_changed,
+                                                 const TextPrint &print,
                                                  GAsyncReadyCallback callback,
                                                  gpointer user_data) noexcept;
 void sorvane_completion_engine_merge_and_resolve_finish(SorvaneCompletionEngine *self,
@@ -374,7 +367,7 @@ gboolean on_parse_results(gpointer data) noexcept {
     auto self = retain(static_cast<SorvaneCompletionEngine *>(data));
     SorvaneCompletionEnginePrivate *priv = self->priv;
     Ref<SorvaneParseResult> result;
-    bool changed_on_disk = false;
+    TextPrint print;
     while (true) {
         guint64 sequence = 0;
         {
@@ -385,7 +378,7 @@ gboolean on_parse_results(gpointer data) noexcept {
                 break;
             }
             result = std::move(items.front().result);
-            changed_on_disk = items.front().changed_on_disk;
+            print = items.front().print;
             sequence = items.front().sequence;
             priv->parse_result_list.bytes -= items.front().bytes;
             items.pop_front();
@@ -408,7 +401,7 @@ gboolean on_parse_results(gpointer data) noexcept {
 
     if (result) {
         sorvane_completion_engine_merge_and_resolve(
-            self.get(), result.get(), changed_on_disk,
+            self.get(), result.get(), print,
             sorvane_completion_engine_on_merge_and_resolve_ended,
             g_object_ref(self.get()));
     } else {
@@ -456,7 +449,6 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
     while (true) {
         int stamp = priv->parser_stamp.load();
         Ref<ValaList> batch;
-        std::unordered_set<SorvaneSourceItem *> changed_on_disk;
         std::unordered_map<SorvaneSourceItem *, guint64> sequence_of;
         {
             std::lock_guard<std::mutex> lock(priv->source_queue_mutex);
@@ -466,7 +458,6 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             priv->source_queue = adopt(new_owning_list(
                 SORVANE_TYPE_SOURCE_ITEM, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_item_ref),
                 sorvane_source_item_unref));
-            changed_on_disk.swap(priv->changed_on_disk);
             sequence_of.swap(priv->sequence_of);
             int size = list_size(batch.get());
             sorvane_utils_trace("completionengine:270: engine %s: queued %d", self->id, size);
@@ -480,6 +471,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             double parsed = 0;
             auto parser = adopt(sorvane_parser_new_with_source(item));
             auto result = adopt(sorvane_parser_parse(parser.get()));
+            const TextPrint print = parser_text_print(parser.get());
             // The parser holds the tree too: it goes before the hand-over, so that the
             // tree's last reference is never this thread's once the main loop reads it.
             parser = nullptr;
@@ -489,7 +481,7 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                 std::unique_lock<std::mutex> lock(priv->parse_result_list.lock);
                 auto &queue = priv->parse_result_list;
                 queue.items.push_back(
-                    {result, changed_on_disk.count(item) > 0, sequence_of[item], bytes});
+                    {result, print, sequence_of[item], bytes});
                 queue.bytes += bytes;
                 result = nullptr;
                 // The first result of the thread's run waits a little; after that the
@@ -670,6 +662,8 @@ struct MergeStep {
     double merge_start = 0;
     Ref<SorvaneSourceFile> removed;  // the previous version, while its symbols leave
     ValaSourceFile *source = nullptr;  // borrowed from the result's context
+    TextPrint print;                   // of the text on disk the result was parsed from
+    bool extended_inference = false;   // as the merger was told
 };
 
 void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
@@ -678,6 +672,12 @@ void on_ast_merged(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
     SorvaneCompletionEngine *self = task_engine(task);
     SorvaneParseResult *result = step->result.get();
     sorvane_ast_merger_merge_vala_context_finish(step->merger.get(), res);
+    // The new version records what it was made from, for the next result of its path.
+    if (step->print.known) {
+        auto merged = adopt(sorvane_code_dom_lookup_source_file(self->priv->codedom.get(),
+                                                                result->source_path));
+        if (merged) source_file_set_disk_origin(merged.get(), step->print, step->extended_inference);
+    }
     // The syntax tree is no longer needed once it is in the code DOM. Its last
     // reference may be this one: the reaper thread frees it, as it does the merger's.
     if (ValaCodeContext *context = std::exchange(result->context, nullptr))
@@ -728,6 +728,7 @@ gboolean removal_slice(gpointer user_data) noexcept {
 
 void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, ValaSourceFile *s,
                                                  SorvaneParseResult *result, gboolean source_exists,
+                                                 const TextPrint &print,
                                                  GAsyncReadyCallback callback,
                                                  gpointer user_data) noexcept {
     GTask *task = new_task(self, callback, user_data,
@@ -738,7 +739,10 @@ void sorvane_completion_engine_merge_vala_source(SorvaneCompletionEngine *self, 
     step->source = s;
     step->timer = start_timer();
     step->merger = adopt(sorvane_ast_merger_new(self->priv->codedom.get()));
-    if (step->merger) ast_merger_set_extended_inference(step->merger.get(), self->priv->extended_inference);
+    step->extended_inference = self->priv->extended_inference;
+    if (step->merger) ast_merger_set_extended_inference(step->merger.get(), step->extended_inference);
+    // A buffer's text is not the file's: its version records no print.
+    if (!result->is_edited) step->print = print;
 
     if (source_exists) {
         sorvane_utils_trace("completionengine:418: engine %s: removing source (%p) %s", self->id,
@@ -795,13 +799,14 @@ void sorvane_completion_engine_perform_merge_and_resolve(SorvaneCompletionEngine
                                                          ValaSourceFile *s,
                                                          SorvaneParseResult *result,
                                                          gboolean source_exists,
+                                                         const TextPrint &print,
                                                          GAsyncReadyCallback callback,
                                                          gpointer user_data) noexcept {
     GTask *task = new_task(
         self, callback, user_data,
         reinterpret_cast<gpointer>(sorvane_completion_engine_perform_merge_and_resolve));
-    sorvane_completion_engine_merge_vala_source(self, s, result, source_exists, on_source_merged,
-                                                task);
+    sorvane_completion_engine_merge_vala_source(self, s, result, source_exists, print,
+                                                on_source_merged, task);
 }
 
 void on_performed(GObject *, GAsyncResult *res, gpointer user_data) noexcept {
@@ -820,7 +825,7 @@ ValaSourceFile *find_source(SorvaneParseResult *result) noexcept {
 
 void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
                                                  SorvaneParseResult *result,
-                                                 bool queued_as_changed,
+                                                 const TextPrint &print,
                                                  GAsyncReadyCallback callback,
                                                  gpointer user_data) noexcept {
     SorvaneCompletionEnginePrivate *priv = self->priv;
@@ -844,14 +849,22 @@ void sorvane_completion_engine_merge_and_resolve(SorvaneCompletionEngine *self,
                             self->id, result->source_path);
         need_update = false;
     } else if (source_exists && !result->is_edited) {
-        need_update = sorvane_source_file_update_last_modification_time(existing.get()) ||
-                      queued_as_changed;
+        // A time that moved since the version was merged means a new version. The time
+        // alone cannot say the rest: the queueing's check has already taken in the time
+        // of a file it found changed, and a file queued again before its first result
+        // was merged (as the implicit glib packages are when a project lists them too)
+        // was never seen with the old one. So a result is merged unless the version in
+        // the model came from this very text, with the switch as it is now: merged again,
+        // that version would only be torn down and built the same.
+        bool time_changed = sorvane_source_file_update_last_modification_time(existing.get());
+        need_update = time_changed ||
+                      !source_file_merged_from(existing.get(), print, priv->extended_inference);
     }
     // The removal in merge_vala_source must be able to destroy the old file.
     existing = nullptr;
 
     if (need_update) {
-        sorvane_completion_engine_perform_merge_and_resolve(self, s, result, source_exists,
+        sorvane_completion_engine_perform_merge_and_resolve(self, s, result, source_exists, print,
                                                             on_performed, task);
         return;
     }
@@ -1023,7 +1036,8 @@ gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, 
                 continue;
             }
             const char *path = sorvane_source_item_get_path(item);
-            bool checked = false;
+            // A file that gets past this check is parsed, and its merge step compares what
+            // it read with what the model's version came from.
             if (!no_update_check && item->content == nullptr && priv->codedom && path) {
                 auto existing = adopt(sorvane_code_dom_lookup_source_file(priv->codedom.get(), path));
                 if (existing && !sorvane_source_file_update_last_modification_time(existing.get())) {
@@ -1031,20 +1045,17 @@ gboolean sorvane_completion_engine_queue_sources(SorvaneCompletionEngine *self, 
                                         self->id, path);
                     continue;
                 }
-                checked = true;
             }
 
             int queued = sorvane_completion_engine_source_queue_contains(self, path);
             if (queued >= 0) {
                 auto *entry = list_at<SorvaneSourceItem>(priv->source_queue.get(), queued);
                 if (g_strcmp0(entry->content, item->content) == 0) continue;
-                priv->changed_on_disk.erase(entry);
                 priv->sequence_of.erase(entry);
                 sorvane_source_item_unref(vala_list_remove_at(priv->source_queue.get(), queued));
             }
             auto copy = adopt(sorvane_source_item_copy(item));
             list_add(priv->source_queue.get(), copy.get());
-            if (checked) priv->changed_on_disk.insert(copy.get());
             priv->sequence_of[copy.get()] = ++priv->queue_sequence;
         }
     }

@@ -16,6 +16,7 @@
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/parser-limits.hpp"
+#include "private/parser.hpp"
 #include "private/ref.hpp"
 
 using namespace sorvane;
@@ -24,6 +25,7 @@ struct _SorvaneParserPrivate {
     Ref<ValaCodeContext> context;
     // Not owned: the caller keeps the item alive until parsing has ended.
     SorvaneSourceItem *source = nullptr;
+    TextPrint print;  // see parser_text_print
 };
 
 namespace {
@@ -225,6 +227,7 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
                 text = prepare_genie_text(result, file, text, length);
                 length = strlen(text);
             }
+            if (source->content == nullptr) self->priv->print = TextPrint::of(text, length);
             if (text) {
                 guard.error_limit += long(length) * parser_limits::kMaxErrorsPerByte;
                 guard.token_limit += long(length) * parser_limits::kMaxTokensPerByte;
@@ -282,6 +285,8 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
 }
 
 } // namespace
+
+TextPrint sorvane::parser_text_print(SorvaneParser *parser) noexcept { return parser->priv->print; }
 
 SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);

@@ -990,6 +990,11 @@ SORVANE_API void sorvane_completion_engine_queue_sourcefiles (SorvaneCompletionE
                                                               const gchar *content,
                                                               gboolean is_vapi,
                                                               gboolean is_glib);
+/* A file on disk whose time has not changed since the model's version of it was merged is
+ * skipped, unless no_update_check is TRUE: it is then parsed again, and merged again when
+ * its text is not the one the model's version was made from (a buffer's version, one made
+ * before the switch below changed, or a file rewritten without a new time). The same text
+ * is only reported with "file-parsed". */
 SORVANE_API gboolean sorvane_completion_engine_queue_sources (SorvaneCompletionEngine *self,
                                                               ValaList *sources,
                                                               gboolean no_update_check);
@@ -1004,7 +1009,8 @@ SORVANE_API SorvaneCodeDom *sorvane_completion_engine_get_codedom (SorvaneComple
  * name of an inferred chain is found among the variables of the enclosing scopes too, not
  * only the innermost one's; and a property's `set` accessor declares its implicit `value`
  * parameter, typed as the property. It applies to the files merged after it is changed:
- * queue them again to re-merge them. The CLI and the LSP server turn it on. */
+ * queue them again to re-merge them (a file on disk that has not changed since, with
+ * no_update_check). The CLI and the LSP server turn it on. */
 SORVANE_API gboolean sorvane_completion_engine_get_extended_inference (SorvaneCompletionEngine *self);
 SORVANE_API void sorvane_completion_engine_set_extended_inference (SorvaneCompletionEngine *self,
                                                                    gboolean value);

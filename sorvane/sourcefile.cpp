@@ -37,6 +37,9 @@ struct _SorvaneSourceFilePrivate {
     std::vector<SorvaneSymbol *> watched;
     // The merged version's text (see source_file_set_text).
     GStr text;
+    // See source_file_set_disk_origin.
+    TextPrint disk_print;
+    bool disk_extended_inference = false;
     // See source_file_begin_bulk_removal: while set, a removal from `symbols` leaves a
     // null hole, closed up when the removal ends.
     //  - Most bulk removals are a challenge releasing a copy or two from the long list of
@@ -704,5 +707,17 @@ void source_file_set_text(SorvaneSourceFile *file, const char *text, gsize lengt
 }
 
 const char *source_file_get_text(SorvaneSourceFile *file) noexcept { return file->priv->text.get(); }
+
+void source_file_set_disk_origin(SorvaneSourceFile *file, const TextPrint &print,
+                                 bool extended_inference) noexcept {
+    file->priv->disk_print = print;
+    file->priv->disk_extended_inference = extended_inference;
+}
+
+bool source_file_merged_from(SorvaneSourceFile *file, const TextPrint &print,
+                             bool extended_inference) noexcept {
+    return file->priv->disk_print.same_as(print) &&
+           file->priv->disk_extended_inference == extended_inference;
+}
 
 } // namespace sorvane

@@ -759,15 +759,94 @@ TEST_F(Engine, DiskUpdatesBelongToTheirOwnEntries) {
     ASSERT_TRUE(r.wait_end());
     EXPECT_TRUE(h.has_symbol("ClaimBuffer"));
 
-    // The file has not changed since: a forced re-parse is only reported.
+    // The file has not changed since, but the model holds the buffer's version: a forced
+    // re-parse brings back the text on disk (an editor closing the buffer unsaved).
     r.clear();
     forced();
     ASSERT_TRUE(r.wait_end());
-    EXPECT_EQ(r.events, (Strings{"begin", "parsed " + path, "end"}));
-    EXPECT_TRUE(h.has_symbol("ClaimBuffer"));
-    EXPECT_FALSE(h.has_symbol("ClaimTwo"));
+    EXPECT_EQ(r.events, (Strings{"begin", "removed " + path, "parsed " + path, "end"}));
+    EXPECT_FALSE(h.has_symbol("ClaimBuffer"));
+    EXPECT_TRUE(h.has_symbol("ClaimTwo"));
 
     sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
+}
+
+// A file queued again after the thread has taken it, before its first result is merged
+// (the implicit glib packages, when a project lists their files too): the code DOM has
+// no version of it at the second queueing, so nothing there can tell an unchanged file.
+// The second result is merged only when its text differs from the first one's.
+TEST_F(Engine, FileQueuedAgainBeforeItsFirstMerge) {
+    EngineHolder &h = *shared;
+    TempDir dir;
+    struct Case {
+        const char *name;
+        const char *second;  // the file's text at the second queueing; null: unchanged
+        Strings events;
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, {"begin", "parsed", "parsed", "end"}},
+        // Saved in between without a new time, so only the text tells.
+        {"saved in between", "class TwiceSaved { int f; int g; }\n",
+         {"begin", "parsed", "removed", "parsed", "end"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = std::string("Twice") + c.name[0];
+        std::string path = dir.write(std::string("twice-") + c.name[0] + ".vala",
+                                     "class " + first + " { int f; }\n");
+        Recorder r(h.engine);
+        {
+            LogCapture capture;
+            h.file(path);
+            // The main loop does not run: the first result waits, unmerged.
+            std::string done = "completionengine:292: engine shared: parsing source: " + path + " done ";
+            for (int i = 0; i < 5000 && count_prefix(capture.traces(), done) == 0; ++i) g_usleep(1000);
+            ASSERT_EQ(count_prefix(capture.traces(), done), 1);
+            if (c.second) {
+                // Replaced as an editor saves: the first result still maps the old file.
+                std::string saved = dir.write("saved.tmp", c.second);
+                ASSERT_EQ(g_rename(saved.c_str(), path.c_str()), 0);
+                dir.files.erase(std::find(dir.files.begin(), dir.files.end(), saved));
+            }
+            h.file(path);
+            ASSERT_TRUE(r.wait_end());
+        }
+        Strings events;
+        for (const std::string &e : r.events) events.push_back(e.substr(0, e.find(' ')));
+        EXPECT_EQ(events, c.events);
+        ASSERT_EQ(r.results.size(), 2u);
+        // A result that was not merged keeps its tree.
+        EXPECT_EQ(r.results[1]->context != nullptr, c.second == nullptr);
+        EXPECT_EQ(h.has_symbol(first.c_str()), c.second == nullptr);
+        EXPECT_EQ(h.has_symbol("TwiceSaved.g"), c.second != nullptr);
+        SorvaneSourceFile *file = sorvane_code_dom_lookup_source_file(h.codedom(), path.c_str());
+        ASSERT_NE(file, nullptr);
+        // The class with its field (two with the second text) and its default constructor.
+        EXPECT_EQ(size(sorvane_source_file_get_symbols(file)), c.second ? 4 : 3);
+        sorvane_source_file_unref(file);
+    }
+
+    // What a version was merged with counts as its text does: forced past the check, an
+    // unchanged file is merged again once the opt-in switch has changed, and only once.
+    std::string path = dir.path + "/twice-u.vala";
+    Recorder r(h.engine);
+    ValaList *list = new_item_list();
+    SorvaneSourceItem *item = sorvane_source_item_new(path.c_str(), SORVANE_SOURCE_TYPE_AUTO);
+    vala_collection_add(reinterpret_cast<ValaCollection *>(list), item);
+    sorvane_completion_engine_set_extended_inference(h.engine, TRUE);
+    for (const Strings &expected : {Strings{"begin", "removed " + path, "parsed " + path, "end"},
+                                    Strings{"begin", "parsed " + path, "end"}}) {
+        r.clear();
+        sorvane_completion_engine_queue_sources(h.engine, list, TRUE);
+        ASSERT_TRUE(r.wait_end());
+        EXPECT_EQ(r.events, expected);
+    }
+    sorvane_completion_engine_set_extended_inference(h.engine, FALSE);
+    EXPECT_TRUE(h.has_symbol("Twiceu"));
+    sorvane_source_item_unref(item);
+    vala_iterable_unref(list);
+    for (const char *name : {"/twice-u.vala", "/twice-s.vala"})
+        sorvane_completion_engine_remove_source_filename(h.engine, (dir.path + name).c_str());
 }
 
 // ---- Lifecycle under load -------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include "sorvane.h"
 
+#include "textprint.hpp"
+
 namespace sorvane {
 
 class SliceBudget;
@@ -18,6 +20,17 @@ void source_file_reference_dropped(SorvaneSourceFile *file, SorvaneSymbol *symbo
 // completion layer can map a cursor from a newer buffer to the model's lines. Null when
 // no text was kept (a binding of the GLib family, or a file made outside the merger).
 void source_file_set_text(SorvaneSourceFile *file, const char *text, gsize length) noexcept;
+
+// What the version the model holds was merged from, when that was a file on disk: the
+// print of the text its parse read, and whether the merge ran with the engine's opt-in
+// switch on. A version from a buffer, or one made outside the engine, has none, and is
+// never taken for the same as anything.
+void source_file_set_disk_origin(SorvaneSourceFile *file, const TextPrint &print,
+                                 bool extended_inference) noexcept;
+// Whether the version the model holds was merged from exactly that text on disk, with
+// the switch as given: a merge of it again would make the same version.
+bool source_file_merged_from(SorvaneSourceFile *file, const TextPrint &print,
+                             bool extended_inference) noexcept;
 
 // A hash of a file name, and that of the file's own name, so that the code DOM's search
 // of its files by name compares the names of only the files whose hash matches.
