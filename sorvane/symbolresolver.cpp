@@ -116,15 +116,93 @@ constexpr int max_nesting = 200;
 // What one top-level visit read: the keys it probed, the data types whose binding it
 // read and the symbols whose files it read, and whether a guard cut it short (its
 // outcome then depends on where it ran, not only on the model).
+//
+// Some cuts only say that the visit read something while it was changing: a symbol
+// whose own visit was running further up (a method whose body calls it), or a
+// variable's type name put back as written and replaced again. Such a visit is
+// `unsettled`. One that in the end leaves every binding and name as it found them and
+// makes no copy has left the model as it was, so its next visit from that model would
+// run just as it did: it may sleep like any other (`changed` tells which it was).
 struct Reads {
     ProbedKeys keys;
     std::vector<const void *> objects;
     bool cut = false;
+    bool unsettled = false;
+    bool changed = false;
     void clear() {
         keys.clear();
         objects.clear();
         cut = false;
+        unsettled = false;
+        changed = false;
     }
+    // Whether the memo may put the visit's symbol to sleep.
+    bool may_sleep() const noexcept { return !cut && (!unsettled || !changed); }
+};
+
+// What a top-level visit changed, as it found it first, so that its end can tell
+// whether it changed anything at all. A copy made, or bindings a copy's member took
+// over, count as changes outright.
+class ChangeJournal {
+public:
+    void clear() {
+        bindings_.clear();
+        names_.clear();
+        changed_ = false;
+    }
+    // Before `type`'s binding changes.
+    void binding(SorvaneDataType *type) {
+        if (changed_) return;
+        // A visit that binds this much is no idle one.
+        if (bindings_.size() >= 4096) changed_ = true;
+        else bindings_.emplace_back(type, sorvane_data_type_get_symbol(type));
+    }
+    // Before `type`'s name or its kept written name changes.
+    void name(SorvaneDataType *type) {
+        if (changed_) return;
+        for (const Name &n : names_)
+            if (n.type == type) return;
+        if (names_.size() >= 256) {
+            changed_ = true;
+            return;
+        }
+        const char *kept = data_type_written_name(type);
+        const char *name = sorvane_data_type_get_type_name(type);
+        names_.push_back({type, name ? name : "", name != nullptr, kept != name,
+                          kept != name && kept ? kept : ""});
+    }
+    void mark() noexcept { changed_ = true; }
+    bool changed() {
+        if (changed_) return true;
+        // Each data type as it was before its first change.
+        std::stable_sort(bindings_.begin(), bindings_.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < bindings_.size(); ++i) {
+            const auto &[type, old] = bindings_[i];
+            if (i > 0 && bindings_[i - 1].first == type) continue;
+            if (sorvane_data_type_get_symbol(type) != old) return true;
+        }
+        for (const Name &n : names_) {
+            const char *kept = data_type_written_name(n.type);
+            const char *name = sorvane_data_type_get_type_name(n.type);
+            if ((name != nullptr) != n.has_name || (name && n.name != name)) return true;
+            if ((kept != name) != n.has_kept || (kept != name && n.kept != (kept ? kept : "")))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Name {
+        SorvaneDataType *type;
+        std::string name;
+        bool has_name;
+        bool has_kept;
+        std::string kept;
+    };
+    std::vector<std::pair<SorvaneDataType *, SorvaneSymbol *>> bindings_;
+    std::vector<Name> names_;
+    bool changed_ = false;
 };
 
 // What a symbol's data types (and their type arguments) are bound to, in order. A
@@ -379,7 +457,11 @@ public:
     bool visit_recorded(SorvaneSymbol *symbol, Reads &reads) {
         reads_ = &reads;
         top_ = symbol;
+        journal_.clear();
         bool all = visit_symbol(symbol);
+        // The exhaustive mode never lets an unsettled visit sleep, so that the census
+        // checks the ones that do.
+        reads.changed = reads.unsettled && (exhaustive_resolution() || journal_.changed());
         reads_ = nullptr;
         top_ = nullptr;
         return all;
@@ -420,16 +502,26 @@ private:
     void cut() {
         if (reads_) reads_->cut = true;
     }
+    // A read of something the visit was changing (see Reads).
+    void unsettle() {
+        if (reads_) reads_->unsettled = true;
+    }
     // Every binding a run makes goes through here, so that the leftovers that read the
     // symbol whose data type changed are visited again.
     // A variable takes the name of the type its path leads to; under a new name its
     // next visit looks up other keys than this one did, so this one is not remembered.
     void rename_type(SorvaneDataType *type, const char *name) {
-        if (g_strcmp0(sorvane_data_type_get_type_name(type), name) != 0) cut();
+        if (g_strcmp0(sorvane_data_type_get_type_name(type), name) != 0) {
+            unsettle();
+            if (reads_) journal_.name(type);
+        }
         sorvane_data_type_set_type_name(type, name);
     }
     void set_binding(SorvaneDataType *type, SorvaneSymbol *target) {
-        if (sorvane_data_type_get_symbol(type) != target) memo_.changed(type);
+        if (sorvane_data_type_get_symbol(type) != target) {
+            if (reads_) journal_.binding(type);
+            memo_.changed(type);
+        }
         sorvane_data_type_set_symbol(type, target);
     }
     SorvaneSymbol *lookup_key(const std::string &key) noexcept { return lookup_key(key.c_str(), key.size()); }
@@ -511,12 +603,17 @@ private:
     ChallengedRefresh challenged_;
     CycleRelease cycles_;
     bool read_ = false;
+    ChangeJournal journal_;  // of the running top-level visit
 };
 
 bool Run::visit_symbol(SorvaneSymbol *symbol) {
     // A visit already running further up the stack: its data types are being bound right
     // now, and asking again would only loop.
-    if (visiting_.count(symbol) || nesting_ >= max_nesting) {
+    if (visiting_.count(symbol)) {
+        unsettle();
+        return false;
+    }
+    if (nesting_ >= max_nesting) {
         cut();
         return false;
     }
@@ -655,7 +752,8 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
     // A foreach variable whose element type did not bind (the member's container was
     // not bound yet, say) holds the element's name now, which means nothing where the
     // variable is: it is looked up again as written, as a first visit would.
-    if (data_type_restore_written_name(variable)) cut();
+    if (reads_) journal_.name(variable);
+    if (data_type_restore_written_name(variable)) unsettle();
     // A variable whose path ends at a member holding a generic container (a method
     // returning Gee.List<Item>) keeps that member, so that the container's name, or for
     // a foreach its element type, can be taken from the member's type below.
@@ -668,6 +766,7 @@ void Run::bind_local_variable(SorvaneSymbol *symbol, SorvaneDataType *variable, 
     set_binding(variable, resolved);
     if (resolved) {
         if (SorvaneDataType *rt = sorvane_symbol_get_return_type(resolved)) {
+            if (reads_) journal_.name(variable);
             data_type_remember_written_name(variable);
             rename_type(variable, sorvane_data_type_get_type_name(rt));
             if (sorvane_data_type_get_is_iterator(variable)) {
@@ -1020,6 +1119,7 @@ bool Run::adopt_into_copy_member(SorvaneSymbol *symbol) {
     if (own && wants_binding(own)) visit_symbol(member);
     std::vector<SorvaneDataType *> adopted;
     sorvane_symbol_adopt_member_bindings(copy_parent, original, &adopted);
+    if (!adopted.empty()) journal_.mark();
     for (SorvaneDataType *type : adopted) memo_.changed(type);
     return true;
 }
@@ -1054,6 +1154,7 @@ SorvaneSymbol *Run::specialize_generic_symbol(SorvaneDataType *type, SorvaneSymb
         }
     }
 
+    journal_.mark();
     Ref<SorvaneSymbol> copy = adopt(sorvane_symbol_copy(symbol));
     visit_symbol(copy.get());
     symbol_specialize(copy.get(), data_type_generic_types(type));
@@ -1480,7 +1581,7 @@ bool sorvane::ResolverRun::State::visit(SliceBudget &budget) {
                 if (code_dom_listed_once(codedom.get(), symbol)) symbol = nullptr;
             } else {
                 read_in_pass.insert(reads.objects.begin(), reads.objects.end());
-                if (!reads.cut) memo.sleep(symbol, reads.keys, reads.objects);
+                if (reads.may_sleep()) memo.sleep(symbol, reads.keys, reads.objects);
             }
         }
         // Still awake: the next pass or run looks at it again.

@@ -727,6 +727,61 @@ TEST(Census, ChallengesThatFindTheSameLeaveTheReferrerAlone) {
     EXPECT_TRUE(bound("return<0> A.Part", " unresolved"));
 }
 
+// Leftovers whose visits read what they were changing: a method whose body calls itself
+// through a field (its own visit is running when the call's path reaches it), a
+// variable whose path goes on through it, and a foreach variable whose element type is still to come (its written
+// name is put back and replaced again on every visit). Visits of theirs that leave the
+// model as they found it sleep; the files merged later must still bind them as a run
+// that visits every leftover does, and one that binds a path in between must not be
+// taken for one that changed nothing.
+const char *self_call_text = R"(namespace App {
+    public class Worker {
+        public Value make () {
+            var again = next.make ();
+            var held = next.make.inner;
+            foreach (var item in items ()) { }
+            return again;
+        }
+        public Bag<Item> items () { return null; }
+        public Worker next;
+    }
+    public class Maker {
+        public Value made () {
+            var worker = new Worker ();
+            var value = worker.make ();
+            return value;
+        }
+    }
+}
+)";
+const char *self_call_filler_text = R"(namespace App { public class Filler { } }
+)";
+const char *self_call_value_text = R"(namespace App { public class Value { public Inner inner; } }
+)";
+const char *self_call_bag_text = R"(namespace App {
+    public class Bag<G> { public Iterator<G> iterator () { return null; } }
+    public class Iterator<G> { public G get () { return null; } }
+}
+)";
+const char *self_call_inner_text = R"(namespace App { public class Inner { } }
+)";
+const char *self_call_item_text = R"(namespace App { public class Item { } }
+)";
+
+TEST(Census, IdleVisitsOfSelfReferringLeftoversKeepTheModel) {
+    const std::vector<Step> orders[] = {
+        {{"worker.vala", self_call_text, ""},        {"filler.vala", self_call_filler_text, ""},
+         {"value.vala", self_call_value_text, ""},   {"filler.vala", self_call_filler_text, ""},
+         {"bag.vala", self_call_bag_text, ""},       {"inner.vala", self_call_inner_text, ""},
+         {"item.vala", self_call_item_text, ""}},
+        {{"worker.vala", self_call_text, ""},        {"bag.vala", self_call_bag_text, ""},
+         {"filler.vala", self_call_filler_text, ""}, {"item.vala", self_call_item_text, ""},
+         {"inner.vala", self_call_inner_text, ""},   {"value.vala", self_call_value_text, ""},
+         {"filler.vala", self_call_filler_text, ""}},
+    };
+    for (const auto &steps : orders) expect_same_outcome(steps);
+}
+
 // Releasing copies in bulk takes a symbol's listings from the end of a file's list, where
 // copies sit; a symbol listed more than once must still lose its first listings, as a
 // removal outside a bulk removal does. Short lists take the scan near the end, long ones
