@@ -7,6 +7,7 @@
 #include "private/check.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/symbol.hpp"
 
 using namespace sorvane;
 using namespace sorvane::merger;
@@ -39,14 +40,14 @@ Ref<SorvaneSymbol> add_codenode(SorvaneAstMerger *self, const char *name, ValaCo
         return nullptr;
     }
     auto symbol = adopt(sorvane_symbol_new(name, SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE));
-    const char *filename = sorvane_source_file_get_filename(priv->source_file.get());
-    if (!filename || !sorvane_symbol_lookup_source_reference_filename(symbol.get(), filename)) {
-        auto ref = create_source_reference(self, node, last_line, last_column);
-        sorvane_symbol_add_source_reference(symbol.get(), ref.get());
-        *sr = ref.get();
-    }
+    // Until it joins its parent nobody can reach the new symbol (see add_symbol).
+    symbol->priv->quiet = true;
+    auto ref = create_source_reference(self, node, last_line, last_column);
+    sorvane_symbol_add_source_reference(symbol.get(), ref.get());
+    *sr = ref.get();
     sorvane_symbol_set_access(symbol.get(), SORVANE_SYMBOL_ACCESSIBILITY_PRIVATE);
     sorvane_symbol_add_child(priv->current.get(), symbol.get());
+    symbol->priv->quiet = false;
     sorvane_source_file_add_symbol(priv->source_file.get(), symbol.get());
     return symbol;
 }
@@ -344,23 +345,23 @@ void merger_visit_member_access(ValaCodeVisitor *base, ValaMemberAccess *expr) n
 
 void merger_visit_while_statement(ValaCodeVisitor *base, ValaWhileStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(as_merger(base), "while", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+    visit_scoped_codenode(as_merger(base), "!while", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
 }
 
 void merger_visit_do_statement(ValaCodeVisitor *base, ValaDoStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(as_merger(base), "do", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+    visit_scoped_codenode(as_merger(base), "!do", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
 }
 
 void merger_visit_for_statement(ValaCodeVisitor *base, ValaForStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(as_merger(base), "for", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
+    visit_scoped_codenode(as_merger(base), "!for", node_of(stmt), node_of(vala_loop_get_body(VALA_LOOP(stmt))));
 }
 
 void merger_visit_try_statement(ValaCodeVisitor *base, ValaTryStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
     SorvaneAstMerger *self = as_merger(base);
-    visit_scoped_codenode(self, "try", node_of(stmt), node_of(vala_try_statement_get_body(stmt)));
+    visit_scoped_codenode(self, "!try", node_of(stmt), node_of(vala_try_statement_get_body(stmt)));
     // The catch clauses stand beside the try body, and nothing else leads to them: the
     // error variable and the handler's locals live in scopes of their own.
     for (auto *clause : view<ValaCodeNode>(vala_try_statement_get_catch_clauses(stmt)))
@@ -370,14 +371,14 @@ void merger_visit_try_statement(ValaCodeVisitor *base, ValaTryStatement *stmt) n
 void merger_visit_if_statement(ValaCodeVisitor *base, ValaIfStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
     SorvaneAstMerger *self = as_merger(base);
-    visit_scoped_codenode(self, "if", node_of(stmt), node_of(vala_if_statement_get_true_statement(stmt)));
+    visit_scoped_codenode(self, "!if", node_of(stmt), node_of(vala_if_statement_get_true_statement(stmt)));
     if (ValaBlock *otherwise = vala_if_statement_get_false_statement(stmt))
-        visit_scoped_codenode(self, "else", node_of(stmt), node_of(otherwise));
+        visit_scoped_codenode(self, "!else", node_of(stmt), node_of(otherwise));
 }
 
 void merger_visit_switch_statement(ValaCodeVisitor *base, ValaSwitchStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
-    visit_scoped_codenode(as_merger(base), "switch", node_of(stmt), nullptr);
+    visit_scoped_codenode(as_merger(base), "!switch", node_of(stmt), nullptr);
 }
 
 void merger_visit_switch_section(ValaCodeVisitor *base, ValaSwitchSection *section) noexcept {
@@ -388,7 +389,7 @@ void merger_visit_switch_section(ValaCodeVisitor *base, ValaSwitchSection *secti
     Ref<ValaList> statements = adopt(vala_block_get_statements(VALA_BLOCK(section)));
     for (auto *statement : view<ValaCodeNode>(statements.get()))
         last = MAX(last, last_line_of(statement));
-    visit_scoped_codenode(as_merger(base), "switch-section", node_of(section), node_of(section),
+    visit_scoped_codenode(as_merger(base), "!switch-section", node_of(section), node_of(section),
                           nullptr, last);
 }
 
@@ -399,7 +400,7 @@ void merger_visit_lambda_expression(ValaCodeVisitor *base, ValaLambdaExpression 
     // locals declared in the body are found there.
     ValaBlock *body = vala_lambda_expression_get_statement_body(expr);
     int last = body ? body_last_line(self, node_of(body)) : 0;
-    auto scope = visit_scoped_codenode(self, "lambda-section", node_of(expr), nullptr, nullptr, last);
+    auto scope = visit_scoped_codenode(self, "!lambda-section", node_of(expr), nullptr, nullptr, last);
     // Its parameters have no written type; extended inference declares them by name, so
     // that a user sees the names in scope.
     if (!scope || !self->priv->extended_inference) return;
@@ -425,14 +426,14 @@ void merger_visit_property_accessor(ValaCodeVisitor *base, ValaPropertyAccessor 
         value = adopt(sorvane_data_type_new(text.get(), "value"));
         if (value) visit_type_for_generics(self, type, value.get());
     }
-    visit_scoped_codenode(self, readable ? "get" : "set", node_of(a),
+    visit_scoped_codenode(self, readable ? "!get" : "!set", node_of(a),
                           node_of(vala_subroutine_get_body(VALA_SUBROUTINE(a))), value.get());
 }
 
 void merger_visit_catch_clause(ValaCodeVisitor *base, ValaCatchClause *clause) noexcept {
     SORVANE_RETURN_IF_FAIL(clause != NULL);
     SorvaneAstMerger *self = as_merger(base);
-    auto scope = visit_scoped_codenode(self, "catch", node_of(clause),
+    auto scope = visit_scoped_codenode(self, "!catch", node_of(clause),
                                        node_of(vala_catch_clause_get_body(clause)));
     const char *name = vala_catch_clause_get_variable_name(clause);
     // `catch { }` and `catch (Error)` name no variable.
@@ -445,7 +446,7 @@ void merger_visit_catch_clause(ValaCodeVisitor *base, ValaCatchClause *clause) n
 void merger_visit_foreach_statement(ValaCodeVisitor *base, ValaForeachStatement *stmt) noexcept {
     SORVANE_RETURN_IF_FAIL(stmt != NULL);
     SorvaneAstMerger *self = as_merger(base);
-    auto scope = visit_scoped_codenode(self, "foreach", node_of(stmt),
+    auto scope = visit_scoped_codenode(self, "!foreach", node_of(stmt),
                                        node_of(vala_foreach_statement_get_body(stmt)));
     if (!scope) return;
     auto dt = adopt(sorvane_data_type_new("", vala_foreach_statement_get_variable_name(stmt)));
@@ -471,7 +472,7 @@ void merger_visit_foreach_statement(ValaCodeVisitor *base, ValaForeachStatement 
 
 namespace sorvane::merger {
 
-Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
+Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *name,
                                          ValaCodeNode *node, ValaCodeNode *body,
                                          SorvaneDataType *parameter, int last_line_at_least) noexcept {
     if (G_UNLIKELY(node == nullptr)) {
@@ -480,11 +481,10 @@ Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kin
     }
     SorvaneAstMergerPrivate *priv = self->priv;
     SavedContext saved(self);
-    GStr name(g_strdup_printf("!%s", kind));
-    set_fqn(self, name.get());
+    set_fqn(self, name);
     int last_line = MAX(body ? last_line_of(body) : 0, last_line_at_least);
     SorvaneSourceReference *sr = nullptr;
-    auto scope = add_codenode(self, name.get(), node, &sr, last_line, 0);
+    auto scope = add_codenode(self, name, node, &sr, last_line, 0);
     priv->current_sr = sr;
     if (scope) set_current(self, scope.get());
     if (scope && parameter) sorvane_symbol_add_parameter(scope.get(), parameter);

@@ -582,15 +582,17 @@ Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
         name.reset(g_strdup_printf("%s:%s", kind.get(), fqn.get()));
     }
     auto symbol = adopt(sorvane_symbol_new(name.get(), member_type));
-    const char *filename = sorvane_source_file_get_filename(priv->source_file.get());
-    if (!filename || !sorvane_symbol_lookup_source_reference_filename(symbol.get(), filename)) {
-        auto ref = create_source_reference(self, reinterpret_cast<ValaCodeNode *>(node),
-                                           last_line, last_column);
-        sorvane_symbol_add_source_reference(symbol.get(), ref.get());
-        if (sr) *sr = ref.get();
-    }
+    // Until it joins its parent the new symbol is reachable from nothing, and it joins
+    // in the same dispatch, with no caller's code run in between: nobody can have
+    // connected to it, so its setters up to there skip their notifications.
+    symbol->priv->quiet = true;
+    auto ref = create_source_reference(self, reinterpret_cast<ValaCodeNode *>(node),
+                                       last_line, last_column);
+    sorvane_symbol_add_source_reference(symbol.get(), ref.get());
+    if (sr) *sr = ref.get();
     sorvane_symbol_set_access(symbol.get(), get_vala_symbol_access(vala_symbol_get_access(node)));
     sorvane_symbol_add_child(parent, symbol.get());
+    symbol->priv->quiet = false;
     sorvane_source_file_add_symbol(priv->source_file.get(), symbol.get());
     return symbol;
 }

@@ -589,6 +589,9 @@ GType sorvane_symbol_get_type(void) { return Frame::type(); }
 SorvaneSymbol *sorvane_symbol_construct(GType object_type, const gchar *name,
                                         SorvaneMemberType member_type) {
     SorvaneSymbol *self = Frame::create(object_type);
+    // Nobody holds the symbol before we return it: its first setters have no one to
+    // notify. Every symbol of the model is made here, two notifications each.
+    self->priv->quiet = true;
     sorvane_symbol_set_name(self, name);
     sorvane_symbol_set_member_type(self, member_type);
     if (member_type == SORVANE_MEMBER_TYPE_SIGNAL) {
@@ -599,6 +602,7 @@ SorvaneSymbol *sorvane_symbol_construct(GType object_type, const gchar *name,
             sorvane_utils_symbols_predefined_symbols_unref(predefined);
         }
     }
+    self->priv->quiet = false;
     return self;
 }
 

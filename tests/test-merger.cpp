@@ -529,6 +529,28 @@ TEST(MergerBodies, ScopesAndLocals) {
     EXPECT_NE(sorvane_data_type_get_source_reference(typed), nullptr);
 }
 
+// The merger builds a symbol without notifications until it joins its parent; from
+// there on it notifies as any symbol does.
+TEST(MergerBodies, MergedSymbolsNotifyOnceInTheModel) {
+    Model model;
+    model.add("body.vala", bodies);
+    SorvaneSymbol *m = model["Body.m"];
+    ASSERT_NE(m, nullptr);
+    auto count = +[](GObject *, GParamSpec *, gpointer n) noexcept { ++*static_cast<int *>(n); };
+    for (SorvaneSymbol *s : {model["Body"], m, child(m, "!while")}) {
+        ASSERT_NE(s, nullptr);
+        int access = 0, parent = 0;
+        gulong on_access = g_signal_connect(s, "notify::access", G_CALLBACK(count), &access);
+        gulong on_parent = g_signal_connect(s, "notify::parent", G_CALLBACK(count), &parent);
+        sorvane_symbol_set_access(s, SORVANE_SYMBOL_ACCESSIBILITY_PROTECTED);
+        sorvane_symbol_set_parent(s, sorvane_symbol_get_parent(s));
+        g_signal_handler_disconnect(s, on_access);
+        g_signal_handler_disconnect(s, on_parent);
+        EXPECT_EQ(access, 1) << sorvane_symbol_get_name(s);
+        EXPECT_EQ(parent, 1) << sorvane_symbol_get_name(s);
+    }
+}
+
 TEST(MergerBodies, InferredTypes) {
     Model model;
     model.add("body.vala", bodies);

@@ -155,9 +155,10 @@ inline void accept_children(ValaCodeNode *node, SorvaneAstMerger *self) noexcept
 }
 
 // Code bodies (astmerger-bodies.cpp).
-// `parameter`, when given, is declared in the scope before its body is visited; the
-// scope's span reaches `last_line_at_least` at least.
-Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *kind,
+// The scope is named after the statement, with a '!' no declared name can start with
+// ("!if", "!foreach"). `parameter`, when given, is declared in the scope before its body
+// is visited; the scope's span reaches `last_line_at_least` at least.
+Ref<SorvaneSymbol> visit_scoped_codenode(SorvaneAstMerger *self, const char *name,
                                          ValaCodeNode *node, ValaCodeNode *body,
                                          SorvaneDataType *parameter = nullptr,
                                          int last_line_at_least = 0) noexcept;
