@@ -306,6 +306,38 @@ struct _SorvaneCodeDomPrivate {
 
 namespace {
 
+// The table's hash is g_str_hash. Entering a symbol hashes its key three times (our
+// look-up of what holds it, then the table's own look-up and its new node): a
+// registration hashes it once and lets the table find that value for the same key
+// while it works. Only the value is remembered, so the table's layout and order are
+// what g_str_hash gives.
+struct KeyHashMemo {
+    const char *key = nullptr;
+    guint hash = 0;
+};
+thread_local KeyHashMemo key_hash_memo;
+
+guint table_hash(gconstpointer key) noexcept {
+    const KeyHashMemo &memo = key_hash_memo;
+    return key == memo.key ? memo.hash : g_str_hash(key);
+}
+
+// Lets the table take `hash` for `key` while alive. The key's text must not change
+// meanwhile; another string of the same text may take the same hash (`also`).
+class KeyHashScope {
+public:
+    explicit KeyHashScope(const char *key) noexcept : saved_(key_hash_memo) {
+        key_hash_memo = {key, g_str_hash(key)};
+    }
+    ~KeyHashScope() { key_hash_memo = saved_; }
+    void also(const char *same_text) noexcept { key_hash_memo.key = same_text; }
+    KeyHashScope(const KeyHashScope &) = delete;
+    KeyHashScope &operator=(const KeyHashScope &) = delete;
+
+private:
+    KeyHashMemo saved_;
+};
+
 struct CodeDomFrame {
     using Instance = SorvaneCodeDom;
     using Class = SorvaneCodeDomClass;
@@ -315,7 +347,7 @@ struct CodeDomFrame {
 
     static void init(SorvaneCodeDom *self) noexcept {
         self->symbols = vala_hash_map_new(G_TYPE_STRING, nullptr, nullptr, G_TYPE_POINTER, nullptr,
-                                          nullptr, g_str_hash, g_str_equal, g_direct_equal);
+                                          nullptr, table_hash, g_str_equal, g_direct_equal);
         self->unresolved_symbols = new_pointer_list();
         self->priv->clean_epoch = symbol_rename_epoch(); // an empty table has no stale key
     }
@@ -720,6 +752,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
     p->leftovers.wake(symbol);
     p->leftovers.changed(symbol);
     if (key && self->symbols) {
+        KeyHashScope hashed(key);
         auto *present = static_cast<SorvaneSymbol *>(vala_map_get(table(self), key));
         const bool displaced = present != nullptr;
         if (present && present != symbol && names_a_type(present) && !names_a_type(symbol)) {
@@ -741,6 +774,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
             // and the given copy goes; otherwise the given copy becomes the key.
             char *owned = present ? take_entry(self, present) : nullptr;
             if (!owned) owned = given.release();
+            hashed.also(owned);
             // A replaced entry is a change of that key like a new one: the leftovers
             // that probed it wake, whichever symbol they found there.
             p->leftovers.key_entered(owned);
