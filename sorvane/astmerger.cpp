@@ -1,10 +1,15 @@
 // Merges the syntax tree of one parsed file into the code model: the frame of the walk,
 // the asynchronous slicing, symbols found or created under their parent, and their
 // source references.
+// Casts unchecked, as in astmerger-declarations.cpp.
+#define G_DISABLE_CAST_CHECKS
 #include "sorvane.h"
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -326,7 +331,11 @@ bool skip_comment_or_literal(TextCursor &c) noexcept {
 // conditional counts, as its branches repeat the same braces with other headers (two
 // versions of one method), and counting both would never close the body.
 void skip_directive(TextCursor &c) noexcept {
-    while (!c.done() && (*c.p == ' ' || *c.p == '\t')) c.advance();
+    // The indentation: one column a byte, as advance () counts it.
+    while (!c.done() && (*c.p == ' ' || *c.p == '\t')) {
+        ++c.p;
+        ++c.column;
+    }
     if (c.done() || *c.p != '#') return;
     auto is_word = [&](const char *p, const char *word) {
         size_t n = strlen(word);
@@ -368,6 +377,27 @@ constexpr auto body_stop = [] {
     return stop;
 }();
 
+// The first byte from `p` on, before `end`, that is one of body_stop's. Sixteen bytes
+// at a time where the processor has the instructions: a body's lines are mostly plain.
+const char *next_body_stop(const char *p, const char *end) noexcept {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'),
+                  slash = _mm_set1_epi8('/'), quote = _mm_set1_epi8('"'),
+                  apostrophe = _mm_set1_epi8('\''), newline = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, quote))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, newline)));
+        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !body_stop[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
 // Vala: the brace that closes the body opened after the header. The scan from the body's
 // '{' on records the end of every brace it matches, so that the declarations nested in
 // the body are found in `ends` without a scan of their own.
@@ -396,14 +426,13 @@ bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEn
             skip_directive(c);
             continue;
         }
-        // Most of a body is plain text: pass it by the byte, as advance () would.
-        while (c.p < c.end && !body_stop[static_cast<unsigned char>(*c.p)]) {
-            ++c.column;
-            ++c.p;
-        }
+        // Most of a body is plain text, one column per byte as advance () counts it.
+        const char *stop = next_body_stop(c.p, c.end);
+        c.column += int(stop - c.p);
+        c.p = stop;
         if (c.done()) break;
-        if (skip_comment_or_literal(c)) continue;
         char ch = *c.p;
+        if ((ch == '/' || ch == '"' || ch == '\'') && skip_comment_or_literal(c)) continue;
         if (ch == '{') {
             open.push_back(c.p);
         } else if (ch == '}') {
