@@ -1,6 +1,8 @@
 // The merger inside code bodies: statement scopes become scoped code nodes, local
 // variables become data types of the innermost scope, and `var` takes a type name
 // inferred from its initializer.
+// Casts unchecked, as in astmerger-declarations.cpp.
+#define G_DISABLE_CAST_CHECKS
 #include "sorvane.h"
 
 #include "private/astmerger.hpp"

@@ -2,6 +2,11 @@
 // domain, delegate, signal, constant, property, field, method, creation method,
 // constructor and destructor; and the data types, type parameters and parameters
 // they carry.
+// The visits receive the nodes libvala's dispatch typed for them, and the merger casts
+// only those and what their accessors return: GLib's checked casts, which warn on a
+// mismatch and return the pointer all the same, cost the merge of every node an
+// interface look-up and check nothing. The same holds in the merger's other files.
+#define G_DISABLE_CAST_CHECKS
 #include "sorvane.h"
 
 #include <cstring>
