@@ -185,6 +185,71 @@ template <typename Types> void specialize_with(SorvaneSymbol *self, const Types 
     }
 }
 
+// A specialization copies whole classes, members and all, on a load's main loop. Nobody
+// can hold the copy or anything in it before it is handed out, so the notifications of
+// their setters are skipped until then: the copy and every symbol below it are built
+// quiet, and speak up together at the end.
+SorvaneSymbol *copy_quietly(SorvaneSymbol *self) noexcept {
+    SorvaneSymbolPrivate *priv = self->priv;
+    SorvaneSymbol *copy =
+        sorvane::symbol_new_quiet(priv->name, static_cast<SorvaneMemberType>(priv->member_type));
+
+    sorvane_symbol_set_parent(copy, priv->parent);
+    if (priv->return_type) {
+        SorvaneDataType *type = sorvane_data_type_copy(priv->return_type);
+        sorvane_symbol_set_return_type(copy, type);
+        sorvane_data_type_unref(type);
+    }
+    sorvane_symbol_set_access(copy, static_cast<SorvaneSymbolAccessibility>(priv->access));
+    copy->binding = self->binding;
+    copy->is_virtual = self->is_virtual;
+    copy->is_abstract = self->is_abstract;
+    copy->overrides = self->overrides;
+    // A signal copy already holds the shared signal type from its construction.
+    if (priv->symbol_type() != copy->priv->symbol_type())
+        sorvane_symbol_set_symbol_type(copy, priv->symbol_type());
+    copy->static_child_count = self->static_child_count;
+    copy->creation_method_child_count = self->creation_method_child_count;
+
+    for (SorvaneSymbol *child : view<SorvaneSymbol>(priv->children)) {
+        SorvaneSymbol *child_copy = copy_quietly(child);
+        sorvane_symbol_add_child(copy, child_copy);
+        g_object_unref(child_copy);
+    }
+    for (SorvaneSourceReference *reference : priv->source_references) {
+        sorvane_symbol_add_source_reference(copy, reference);
+        if (SorvaneSourceFile *file = sorvane_source_reference_get_file(reference))
+            list_in_file(file, copy);
+    }
+    using AddFn = void (*)(SorvaneSymbol *, SorvaneDataType *);
+    const std::pair<const sorvane::DataTypeList *, AddFn> members[] = {
+        {&priv->parameters, sorvane_symbol_add_parameter},
+        {&priv->local_variables, sorvane_symbol_add_local_variable},
+        {&priv->base_types, sorvane_symbol_add_base_type},
+    };
+    for (const auto &[list, add] : members) {
+        for (SorvaneDataType *type : *list) {
+            SorvaneDataType *type_copy = sorvane_data_type_copy(type);
+            add(copy, type_copy);
+            sorvane_data_type_unref(type_copy);
+        }
+    }
+    for (SorvaneSymbol *argument : view<SorvaneSymbol>(priv->generic_type_arguments())) {
+        SorvaneSymbol *argument_copy = copy_quietly(argument);
+        sorvane_symbol_add_generic_type_argument(copy, argument_copy);
+        g_object_unref(argument_copy);
+    }
+    return copy;
+}
+
+// Lets a copy made by copy_quietly, and everything in it, notify again.
+void speak_up(SorvaneSymbol *copy) noexcept {
+    copy->priv->quiet = false;
+    for (SorvaneSymbol *child : copy->priv->children) speak_up(child);
+    for (SorvaneSymbol *argument : view<SorvaneSymbol>(copy->priv->generic_type_arguments()))
+        speak_up(argument);
+}
+
 } // namespace
 
 extern "C" {
@@ -329,59 +394,8 @@ void sorvane_symbol_specialize_generic_symbol(SorvaneSymbol *self, ValaList *typ
 
 SorvaneSymbol *sorvane_symbol_copy(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
-    SorvaneSymbolPrivate *priv = self->priv;
-    SorvaneSymbol *copy =
-        sorvane_symbol_new(priv->name, static_cast<SorvaneMemberType>(priv->member_type));
-    // A specialization copies whole classes, members and all, on a load's main loop:
-    // the notifications of the copy's setters are skipped until it is handed out.
-    copy->priv->quiet = true;
-
-    sorvane_symbol_set_parent(copy, priv->parent);
-    if (priv->return_type) {
-        SorvaneDataType *type = sorvane_data_type_copy(priv->return_type);
-        sorvane_symbol_set_return_type(copy, type);
-        sorvane_data_type_unref(type);
-    }
-    sorvane_symbol_set_access(copy, static_cast<SorvaneSymbolAccessibility>(priv->access));
-    copy->binding = self->binding;
-    copy->is_virtual = self->is_virtual;
-    copy->is_abstract = self->is_abstract;
-    copy->overrides = self->overrides;
-    // A signal copy already holds the shared signal type from its construction.
-    if (priv->symbol_type() != copy->priv->symbol_type())
-        sorvane_symbol_set_symbol_type(copy, priv->symbol_type());
-    copy->static_child_count = self->static_child_count;
-    copy->creation_method_child_count = self->creation_method_child_count;
-
-    for (SorvaneSymbol *child : view<SorvaneSymbol>(priv->children)) {
-        SorvaneSymbol *child_copy = sorvane_symbol_copy(child);
-        sorvane_symbol_add_child(copy, child_copy);
-        g_object_unref(child_copy);
-    }
-    for (SorvaneSourceReference *reference : priv->source_references) {
-        sorvane_symbol_add_source_reference(copy, reference);
-        if (SorvaneSourceFile *file = sorvane_source_reference_get_file(reference))
-            list_in_file(file, copy);
-    }
-    using AddFn = void (*)(SorvaneSymbol *, SorvaneDataType *);
-    const std::pair<const sorvane::DataTypeList *, AddFn> members[] = {
-        {&priv->parameters, sorvane_symbol_add_parameter},
-        {&priv->local_variables, sorvane_symbol_add_local_variable},
-        {&priv->base_types, sorvane_symbol_add_base_type},
-    };
-    for (const auto &[list, add] : members) {
-        for (SorvaneDataType *type : *list) {
-            SorvaneDataType *type_copy = sorvane_data_type_copy(type);
-            add(copy, type_copy);
-            sorvane_data_type_unref(type_copy);
-        }
-    }
-    for (SorvaneSymbol *argument : view<SorvaneSymbol>(priv->generic_type_arguments())) {
-        SorvaneSymbol *argument_copy = sorvane_symbol_copy(argument);
-        sorvane_symbol_add_generic_type_argument(copy, argument_copy);
-        g_object_unref(argument_copy);
-    }
-    copy->priv->quiet = false;
+    SorvaneSymbol *copy = copy_quietly(self);
+    speak_up(copy);
     return copy;
 }
 

@@ -112,6 +112,73 @@ ValaList *new_source_reference_list() noexcept {
 
 namespace {
 
+// The link lists of the members of specialized copies come and go by the ten thousand
+// while a project loads (a copy made, then released when its holder binds anew), and a
+// libvala array list costs as much to make and free as the symbol it sits on. An emptied
+// one nobody else holds is kept for the next link instead. Main loop only, like the
+// symbols; each thread keeps its own all the same. Symbols may still die after the
+// thread's own objects are destroyed (a model dropped from a static at exit): the lists
+// then go as they come.
+struct LinkLists {
+    static constexpr std::size_t kKept = 4096;
+    static constexpr int kLongest = 16;
+    std::vector<ValaList *> free;
+};
+
+thread_local LinkLists *link_lists = nullptr;
+thread_local bool link_lists_gone = false;
+
+struct LinkListsReaper {
+    ~LinkListsReaper() {
+        if (LinkLists *lists = std::exchange(link_lists, nullptr)) {
+            for (ValaList *list : lists->free) vala_iterable_unref(list);
+            delete lists;
+        }
+        link_lists_gone = true;
+    }
+};
+thread_local LinkListsReaper link_lists_reaper;
+
+LinkLists *kept_link_lists() noexcept {
+    if (G_UNLIKELY(!link_lists) && !link_lists_gone) {
+        (void)&link_lists_reaper;  // registers its destructor for this thread
+        link_lists = new LinkLists();
+    }
+    return link_lists;
+}
+
+ValaList *new_link_list() noexcept {
+    LinkLists *lists = kept_link_lists();
+    if (!lists || lists->free.empty()) return new_pointer_list();
+    ValaList *list = lists->free.back();
+    lists->free.pop_back();
+    return list;
+}
+
+// Lets go of a link list (the field becomes absent), keeping it when it is one of ours: a
+// short pointing list that nobody else holds.
+void drop_link_list(ValaList *&field) noexcept {
+    ValaList *list = std::exchange(field, nullptr);
+    if (!list) return;
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    LinkLists *lists = kept_link_lists();
+    if (!lists || lists->free.size() >= LinkLists::kKept || !is_plain_array_list(list) ||
+        g_atomic_int_get(&reinterpret_cast<ValaIterable *>(list)->ref_count) != 1 ||
+        array->_items_length1 > LinkLists::kLongest ||
+        vala_iterable_get_element_type(reinterpret_cast<ValaIterable *>(list)) != G_TYPE_POINTER) {
+        vala_iterable_unref(list);
+        return;
+    }
+    // A pointing list owns nothing: its slots are only cleared.
+    for (int i = 0; i < array->_size; ++i) array->_items[i] = nullptr;
+    array->_size = 0;
+    lists->free.push_back(list);
+}
+
+} // namespace
+
+namespace {
+
 // Keeps a symbol alive for the length of an operation that may drop the last list
 // reference to it. A symbol being finalised is not held: it is going away whatever
 // happens, and the object system forbids new references to it.
@@ -572,25 +639,18 @@ struct SymbolFrame {
         self->priv->finalizing = true;
         sorvane_symbol_destroy_thyself(self);
         symbol_forget_holes(self->resolved_targets);
-        list_clear(self->resolved_targets);
-        list_clear(self->resolve_targets);
+        drop_link_list(self->resolved_targets);
+        drop_link_list(self->resolve_targets);
         self->priv->release();
     }
 };
 
 using Frame = ObjectFrame<SymbolFrame>;
 
-} // namespace
-
-// ---- construction and identity ---------------------------------------------------------
-
-GType sorvane_symbol_get_type(void) { return Frame::type(); }
-
-SorvaneSymbol *sorvane_symbol_construct(GType object_type, const gchar *name,
-                                        SorvaneMemberType member_type) {
-    SorvaneSymbol *self = Frame::create(object_type);
-    // Nobody holds the symbol before we return it: its first setters have no one to
-    // notify. Every symbol of the model is made here, two notifications each.
+// The construction of a symbol once its instance exists. Nobody holds the symbol yet:
+// its first setters have no one to notify. Every symbol of the model is made here, two
+// notifications each.
+SorvaneSymbol *init_symbol(SorvaneSymbol *self, const char *name, SorvaneMemberType member_type) noexcept {
     self->priv->quiet = true;
     sorvane_symbol_set_name(self, name);
     sorvane_symbol_set_member_type(self, member_type);
@@ -602,12 +662,28 @@ SorvaneSymbol *sorvane_symbol_construct(GType object_type, const gchar *name,
             sorvane_utils_symbols_predefined_symbols_unref(predefined);
         }
     }
+    return self;
+}
+
+} // namespace
+
+// ---- construction and identity ---------------------------------------------------------
+
+GType sorvane_symbol_get_type(void) { return Frame::type(); }
+
+SorvaneSymbol *sorvane_symbol_construct(GType object_type, const gchar *name,
+                                        SorvaneMemberType member_type) {
+    SorvaneSymbol *self = init_symbol(Frame::create(object_type), name, member_type);
     self->priv->quiet = false;
     return self;
 }
 
 SorvaneSymbol *sorvane_symbol_new(const gchar *name, SorvaneMemberType member_type) {
     return sorvane_symbol_construct(SORVANE_TYPE_SYMBOL, name, member_type);
+}
+
+SorvaneSymbol *sorvane::symbol_new_quiet(const char *name, SorvaneMemberType member_type) noexcept {
+    return init_symbol(Frame::create(SORVANE_TYPE_SYMBOL), name, member_type);
 }
 
 void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept {
@@ -1046,6 +1122,7 @@ SorvaneSourceReference *sorvane_symbol_lookup_source_reference_sourcefile(Sorvan
 
 // ---- resolution links ---------------------------------------------------------------------
 
+
 ValaList *sorvane_symbol_get_resolved_targets(SorvaneSymbol *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     return symbol_referrers(self);
@@ -1076,10 +1153,10 @@ void sorvane_symbol_add_resolved_target(SorvaneSymbol *self, SorvaneSymbol *reso
     // Links come in pairs, so the referrer's short list of targets tells whether the
     // pair exists; the target's long list of referrers is searched only to confirm.
     if (!identity_contains(resolve_target->resolve_targets, self)) {
-        list_add_lazily(self->resolved_targets, resolve_target, new_pointer_list);
-        list_add_lazily(resolve_target->resolve_targets, self, new_pointer_list);
+        list_add_lazily(self->resolved_targets, resolve_target, new_link_list);
+        list_add_lazily(resolve_target->resolve_targets, self, new_link_list);
     } else if (!contains_from_end(self->resolved_targets, resolve_target)) {
-        list_add_lazily(self->resolved_targets, resolve_target, new_pointer_list);
+        list_add_lazily(self->resolved_targets, resolve_target, new_link_list);
     }
 }
 
@@ -1089,7 +1166,9 @@ void sorvane_symbol_add_resolved_target(SorvaneSymbol *self, SorvaneSymbol *reso
 // the types they were bound to (a common type has thousands of referrers), while a model
 // torn down in the order it was built drops the first links first.
 static void remove_link(ValaList *&list, gpointer item) noexcept {
-    unique_remove_and_drop_if_empty(list, item);
+    int at = unique_index_of(list, item);
+    if (at >= 0) vala_list_remove_at(list, at);
+    if (list && list_size(list) == 0) drop_link_list(list);
 }
 
 // ---- referrer lists in a bulk removal -----------------------------------------------------

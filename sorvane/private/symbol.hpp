@@ -318,6 +318,9 @@ std::vector<SorvaneSymbol *> symbol_unbind_paths_through(
 // Internal operations of the symbol, shared by its modules.
 
 namespace sorvane {
+// sorvane_symbol_new for a symbol whose setters notify nobody until its quiet flag is
+// cleared (a specialized copy under construction).
+SorvaneSymbol *symbol_new_quiet(const char *name, SorvaneMemberType member_type) noexcept;
 // sorvane_symbol_specialize_generic_symbol with the type arguments of a data type.
 void symbol_specialize(SorvaneSymbol *self, const DataTypeList &types) noexcept;
 } // namespace sorvane
