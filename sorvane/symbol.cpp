@@ -1189,9 +1189,12 @@ constexpr int kBulkReferrers = 256;
 struct HoledList {
     int holes = 0;
     int first_hole = INT_MAX;
-    // Slots looked at by searches from the ends. Once that passes what indexing the
-    // slots by referrer costs (about eight passes over the list), they are indexed, so
-    // that a scope dropping many links from one list pays for a few passes over it.
+    // Slots looked at by searches from the ends. Once that passes two passes over the
+    // list, the slots are indexed by referrer (which costs about eight passes), so that a
+    // scope dropping many links from one list pays for a few passes over it. A scope that
+    // searches a long list at all mostly goes on to search it many times (the members of
+    // a released copy, bound to the same common types): waiting for eight passes before
+    // indexing cost twice as much as the indexes did.
     long scanned = 0;
     // Open addressing, keyed by referrer; empty until built. Slots from `indexed` on were
     // appended after the index was built and are searched from the end.
@@ -1224,7 +1227,7 @@ void build_index(HoledList &h, gpointer *slots, int size) noexcept {
 
 // The slot holding `item`, or -1.
 int find_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept {
-    if (h.index.empty() && h.scanned >= 8L * size) build_index(h, slots, size);
+    if (h.index.empty() && h.scanned >= 2L * size) build_index(h, slots, size);
     if (!h.index.empty()) {
         const std::size_t mask = h.index.size() - 1;
         for (std::size_t at = index_hash(item, h.index_bits); h.index[at].first; at = (at + 1) & mask) {
