@@ -745,6 +745,26 @@ void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const 
 
 } // namespace
 
+GStr code_dom_key_of(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    // While every key is its symbol's current name (see sorvane_code_dom_lookup), a
+    // keyed parent's key is the first part of the name: the rest is the symbol's own.
+    SorvaneCodeDomPrivate *p = self->priv;
+    SorvaneSymbol *parent = symbol->priv->parent;
+    const char *name = symbol->priv->name;
+    if (name && parent && parent->priv->name && parent->priv->keyed && p->keys_clean &&
+        p->clean_epoch == symbol_rename_epoch() && !exhaustive_resolution()) {
+        if (const char *prefix = p->keys.find(parent)) {
+            const size_t m = strlen(prefix), n = strlen(name);
+            auto *key = static_cast<char *>(g_malloc(m + n + 2));
+            memcpy(key, prefix, m);
+            key[m] = '.';
+            memcpy(key + m + 1, name, n + 1);
+            return GStr(key);
+        }
+    }
+    return GStr(sorvane_symbol_get_fully_qualified_name(symbol));
+}
+
 void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr given) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     const char *key = given.get();

@@ -637,7 +637,7 @@ void sorvane_source_file_add_symbol(SorvaneSourceFile *self, SorvaneSymbol *symb
     note_file_listing(symbol);
     symbol->priv->file_slot = list_size(self->priv->symbols) - 1;
     if (SorvaneCodeDom *codedom = self->priv->codedom)
-        code_dom_register_symbol(codedom, symbol, GStr(sorvane_symbol_get_fully_qualified_name(symbol)));
+        code_dom_register_symbol(codedom, symbol, code_dom_key_of(codedom, symbol));
     if (!has_reference_into(symbol, self)) watch(self, symbol);
 }
 

@@ -88,6 +88,9 @@ TEST(CodeDom, LookupFindsSymbolsByTheirCurrentName) {
     SymbolPtr hold = retain(k);
     sorvane_symbol_remove_child(ns, k);
     sorvane_symbol_add_child(m, k);
+    // A member entered now is keyed by the name it has, not after its parent's old key.
+    SorvaneSymbol *c = declare(dom.get(), k, "C", SORVANE_MEMBER_TYPE_FIELD, "/nonexistent/a.vala");
+    EXPECT_EQ(vala_map_get(table(dom.get()), "M.K.C"), c);
     SymbolPtr by_name(sorvane_code_dom_lookup(dom.get(), "M.K"));
     EXPECT_EQ(by_name.get(), k);
     EXPECT_EQ(sorvane_code_dom_lookup(dom.get(), "N.K"), nullptr);
@@ -95,7 +98,7 @@ TEST(CodeDom, LookupFindsSymbolsByTheirCurrentName) {
     // Leaving the model takes out its own entry, under whatever key it was entered.
     sorvane_source_file_remove_symbol(file_of(dom.get(), "/nonexistent/a.vala"), k);
     EXPECT_EQ(vala_map_get(table(dom.get()), "N.K"), nullptr);
-    EXPECT_EQ(vala_map_get_size(table(dom.get())), 1); // N
+    EXPECT_EQ(vala_map_get_size(table(dom.get())), 2); // N, and K's member
 }
 
 TEST(CodeDom, RemovingOneOfTwoSameNamedSymbolsKeepsTheOthersEntry) {

@@ -17,6 +17,8 @@ namespace sorvane {
 
 class SliceBudget;
 
+// The key `symbol` is entered under: its fully qualified name.
+GStr code_dom_key_of(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Enters `symbol` under `key` (replacing the entry of that key) and appends it to the
 // unresolved list. The key string passes to the table.
 void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr key) noexcept;
