@@ -5,6 +5,8 @@
 #define G_DISABLE_CAST_CHECKS
 #include "sorvane.h"
 
+#include <array>
+
 #include "private/astmerger.hpp"
 #include "private/check.hpp"
 #include "private/list.hpp"
@@ -119,12 +121,32 @@ void merger_visit_binary_expression(ValaCodeVisitor *base, ValaBinaryExpression 
 // The lambdas among a call's arguments (a signal handler, a parser rule) have scopes of
 // their own. The arguments are walked for them with no inference target: what they
 // compute says nothing of the call's own type.
+//
+// Whether an argument is of those kinds depends on its class alone, and most arguments
+// are names and literals, each of which failed four type checks: the answer is kept
+// for the last classes seen.
+bool may_hold_lambdas(ValaCodeNode *argument) noexcept {
+    struct Known {
+        GType type;
+        bool answer;
+    };
+    static thread_local std::array<Known, 16> known{};
+    const GType type = G_TYPE_FROM_INSTANCE(argument);
+    Known &slot = known[(type >> 4) % known.size()];
+    if (slot.type != type) {
+        bool answer = g_type_is_a(type, VALA_TYPE_LAMBDA_EXPRESSION) ||
+                      g_type_is_a(type, VALA_TYPE_METHOD_CALL) ||
+                      g_type_is_a(type, VALA_TYPE_OBJECT_CREATION_EXPRESSION) ||
+                      g_type_is_a(type, VALA_TYPE_INITIALIZER_LIST);
+        slot = {type, answer};
+    }
+    return slot.answer;
+}
+
 void visit_lambda_arguments(SorvaneAstMerger *self, ValaCallableExpression *call) noexcept {
     InferenceTarget none(self, nullptr);
     for (auto *argument : view<ValaCodeNode>(vala_callable_expression_get_argument_list(call)))
-        if (VALA_IS_LAMBDA_EXPRESSION(argument) || VALA_IS_METHOD_CALL(argument) ||
-            VALA_IS_OBJECT_CREATION_EXPRESSION(argument) || VALA_IS_INITIALIZER_LIST(argument))
-            accept(argument, self);
+        if (may_hold_lambdas(argument)) accept(argument, self);
 }
 
 void merger_visit_method_call(ValaCodeVisitor *base, ValaMethodCall *mc) noexcept {
@@ -176,14 +198,14 @@ void merger_visit_local_variable(ValaCodeVisitor *base, ValaLocalVariable *local
     SavedContext saved(self);
     const char *name = vala_symbol_get_name(VALA_SYMBOL(local));
     if (name) set_fqn(self, name);
-    auto dt = adopt(sorvane_data_type_new("", name));
-    if (!dt) return;
     ValaDataType *declared = vala_variable_get_variable_type(VALA_VARIABLE(local));
     // libvala 0.56 writes `var` as a type of its own; it declares nothing.
     if (declared && VALA_IS_VAR_TYPE(declared)) declared = nullptr;
+    GStr declared_text(declared ? get_datatype_typename(self, declared) : nullptr);
+    auto dt = adopt(sorvane_data_type_new(declared_text ? declared_text.get() : "", name));
+    if (!dt) return;
     if (declared) {
-        GStr text(get_datatype_typename(self, declared));
-        sorvane_data_type_set_type_name(dt.get(), text.get());
+        if (!declared_text) sorvane_data_type_set_type_name(dt.get(), nullptr);  // reported there
         // Nothing is inferred from the initializer, but its lambdas are scopes.
         if (ValaExpression *initializer = vala_variable_get_initializer(VALA_VARIABLE(local))) {
             InferenceTarget none(self, nullptr);
