@@ -293,18 +293,28 @@ struct TextCursor {
 
 // Skips a comment or literal starting at the cursor; false when none starts there.
 bool skip_comment_or_literal(TextCursor &c) noexcept {
+    // Comments hold no literal: their bytes are columns as they are, and a line break
+    // starts the count again, as advance () has it.
     if (c.at("//")) {
-        while (!c.done() && *c.p != '\n') c.advance();
+        const void *newline = memchr(c.p, '\n', size_t(c.end - c.p));
+        const char *stop = newline ? static_cast<const char *>(newline) : c.end;
+        c.column += int(stop - c.p);
+        c.p = stop;
         return true;
     }
     if (c.at("/*")) {
-        c.advance();
-        c.advance();
-        while (!c.done() && !c.at("*/")) c.advance();
-        if (!c.done()) {
-            c.advance();
-            c.advance();
+        const char *q = c.p + 2;
+        const char *line_begin = nullptr;  // after the comment's last line break so far
+        while (q < c.end && !(q[0] == '*' && q + 1 < c.end && q[1] == '/')) {
+            if (*q == '\n') {
+                ++c.line;
+                line_begin = q + 1;
+            }
+            ++q;
         }
+        if (q < c.end) q += 2;
+        c.column = line_begin ? int(q - line_begin) : c.column + int(q - c.p);
+        c.p = q;
         return true;
     }
     if (c.at("\"\"\"")) {
