@@ -43,9 +43,8 @@ Ref<SorvaneSymbol> add_codenode(SorvaneAstMerger *self, const char *name, ValaCo
         SORVANE_FAIL_CHECK("sorvane_ast_merger_add_codenode", "parent != NULL");
         return nullptr;
     }
-    auto symbol = adopt(sorvane_symbol_new(name, SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE));
     // Until it joins its parent nobody can reach the new symbol (see add_symbol).
-    symbol->priv->quiet = true;
+    auto symbol = adopt(symbol_new_quiet(name, SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE));
     auto ref = create_source_reference(self, node, last_line, last_column);
     sorvane_symbol_add_source_reference(symbol.get(), ref.get());
     *sr = ref.get();

@@ -620,11 +620,10 @@ Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
                                : nullptr);
         name.reset(g_strdup_printf("%s:%s", kind.get(), fqn.get()));
     }
-    auto symbol = adopt(sorvane_symbol_new(name.get(), member_type));
     // Until it joins its parent the new symbol is reachable from nothing, and it joins
     // in the same dispatch, with no caller's code run in between: nobody can have
     // connected to it, so its setters up to there skip their notifications.
-    symbol->priv->quiet = true;
+    auto symbol = adopt(symbol_new_quiet(name.get(), member_type));
     auto ref = create_source_reference(self, reinterpret_cast<ValaCodeNode *>(node),
                                        last_line, last_column);
     sorvane_symbol_add_source_reference(symbol.get(), ref.get());
