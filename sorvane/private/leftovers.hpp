@@ -77,7 +77,7 @@ public:
     // An entry appeared or went under `key`: leftovers that probed it are visited again.
     void key_entered(const char *key) {
         if (waiters_.empty()) return;
-        auto it = waiters_.find(std::string_view(key));
+        auto it = waiters_.find(key_hash(key));
         if (it == waiters_.end()) return;
         for (SorvaneSymbol *symbol : it->second) rouse(symbol);
         waiters_.erase(it);
@@ -126,17 +126,13 @@ public:
         // entered; past a bound the memo starts over rather than grow.
         if (entries_ > 64 * asleep_.size() + 65536) forget();
         probed_.clear();
-        keys.for_each([this](std::string_view key) { probed_.push_back(key); });
+        keys.for_each([this](std::string_view key) { probed_.push_back(key_hash(key)); });
         std::sort(probed_.begin(), probed_.end());
         probed_.erase(std::unique(probed_.begin(), probed_.end()), probed_.end());
         std::sort(read.begin(), read.end());
         read.erase(std::unique(read.begin(), read.end()), read.end());
         asleep_.insert(symbol);
-        for (std::string_view key : probed_) {
-            auto it = waiters_.find(key);
-            if (it == waiters_.end()) it = waiters_.emplace(std::string(key), Waiters()).first;
-            it->second.push_back(symbol);
-        }
+        for (std::uint64_t key : probed_) waiters_[key].push_back(symbol);
         for (const void *object : read) readers_[object].push_back(symbol);
         entries_ += probed_.size() + read.size() + 1;
     }
@@ -187,15 +183,15 @@ public:
     unsigned epoch = 0;
 
 private:
-    // Keys are looked up by view: the code DOM hands over the key strings of its table.
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept {
-            return std::hash<std::string_view>()(key);
-        }
-    };
+    // The waiters of a key are filed under a 64-bit hash of it, not a copy of it: a
+    // sleep files dozens of keys, and most are never entered. Two keys of one hash would
+    // only wake a leftover more than needed, whose visit then runs as it did.
+    static std::uint64_t key_hash(std::string_view key) noexcept {
+        static_assert(sizeof(std::size_t) == sizeof(std::uint64_t));
+        return std::hash<std::string_view>()(key);
+    }
     using Waiters = std::vector<SorvaneSymbol *>;
-    using WaiterTable = std::unordered_map<std::string, Waiters, KeyHash, std::equal_to<>>;
+    using WaiterTable = std::unordered_map<std::uint64_t, Waiters>;
     struct Tables {
         std::unordered_set<SorvaneSymbol *> asleep;
         std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers;
@@ -231,7 +227,7 @@ private:
     std::unordered_set<SorvaneSymbol *> asleep_;
     std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers_;
     WaiterTable waiters_;
-    std::vector<std::string_view> probed_;  // scratch for sleep()
+    std::vector<std::uint64_t> probed_;  // scratch for sleep()
     std::size_t entries_ = 0;
     bool valid_ = false;
     std::vector<std::uint64_t> awake_listings_;
