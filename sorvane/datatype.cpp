@@ -9,20 +9,21 @@
 #include "private/datatype.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
+#include "private/shared-string.hpp"
 
 using namespace sorvane;
 
 sorvane::DataTypeRare::~DataTypeRare() {
     g_free(default_expression);
-    g_free(written_type_name);
+    shared_free(written_type_name);
     if (source_reference) sorvane_source_reference_unref(source_reference);
 }
 
 const sorvane::DataTypeList _SorvaneDataTypePrivate::no_types;
 
 _SorvaneDataTypePrivate::~_SorvaneDataTypePrivate() {
-    g_free(type_name);
-    g_free(name);
+    shared_free(type_name);
+    shared_free(name);
     delete rare_;
 }
 
@@ -150,7 +151,7 @@ SorvaneDataType *sorvane_data_type_construct(GType object_type, const gchar *typ
                                              const gchar *name) {
     SORVANE_RETURN_VAL_IF_FAIL(type_name != NULL, nullptr);
     SorvaneDataType *self = DataTypeFrame::create(object_type);
-    self->priv->name = g_strdup(name);
+    self->priv->name = shared_strdup(name);
     sorvane_data_type_set_type_name(self, type_name);
     return self;
 }
@@ -164,7 +165,7 @@ void sorvane_data_type_set_type_name(SorvaneDataType *self, const gchar *value) 
     SorvaneDataTypePrivate *p = self->priv;
     if (G_UNLIKELY(value == nullptr)) {
         SORVANE_FAIL_CHECK(__func__, "type_name != NULL");
-        g_free(std::exchange(p->type_name, nullptr));
+        shared_free(std::exchange(p->type_name, nullptr));
         return;
     }
 
@@ -198,8 +199,9 @@ void sorvane_data_type_set_type_name(SorvaneDataType *self, const gchar *value) 
         if (out != local) g_free(out);
         return;
     }
-    char *reduced = out == local ? static_cast<char *>(g_memdup2(local, length + 1)) : out;
-    g_free(std::exchange(p->type_name, reduced));
+    char *reduced = shared_strndup(out, length);
+    if (out != local) g_free(out);
+    shared_free(std::exchange(p->type_name, reduced));
 }
 
 const gchar *sorvane_data_type_get_type_name(SorvaneDataType *self) {
@@ -224,7 +226,7 @@ const gchar *sorvane_data_type_get_name(SorvaneDataType *self) {
 
 void sorvane_data_type_set_name(SorvaneDataType *self, const gchar *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
-    g_free(std::exchange(self->priv->name, g_strdup(value)));
+    shared_free(std::exchange(self->priv->name, shared_strdup(value)));
 }
 
 #define SORVANE_DATA_TYPE_FLAG_ACCESSORS(prop, bit)                                     \
@@ -334,8 +336,8 @@ SorvaneDataType *sorvane_data_type_copy(SorvaneDataType *self) {
     // bound.
     SorvaneDataType *copy = DataTypeFrame::create(SORVANE_TYPE_DATA_TYPE);
     SorvaneDataTypePrivate *c = copy->priv;
-    c->type_name = g_strdup(p->type_name);
-    c->name = g_strdup(p->name);
+    c->type_name = shared_ref(p->type_name);
+    c->name = shared_ref(p->name);
     c->flags = p->flags;
     sorvane_data_type_set_default_expression(copy, p->default_expression());
     for (SorvaneDataType *arg : view<SorvaneDataType>(p->generic_types())) {

@@ -191,8 +191,7 @@ template <typename Types> void specialize_with(SorvaneSymbol *self, const Types 
 // quiet, and speak up together at the end.
 SorvaneSymbol *copy_quietly(SorvaneSymbol *self) noexcept {
     SorvaneSymbolPrivate *priv = self->priv;
-    SorvaneSymbol *copy =
-        sorvane::symbol_new_quiet(priv->name, static_cast<SorvaneMemberType>(priv->member_type));
+    SorvaneSymbol *copy = sorvane::symbol_new_quiet_like(self);
 
     sorvane_symbol_set_parent(copy, priv->parent);
     if (priv->return_type) {

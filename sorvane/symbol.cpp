@@ -17,6 +17,7 @@
 #include "private/list.hpp"
 #include "private/object.hpp"
 #include "private/ref.hpp"
+#include "private/shared-string.hpp"
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
@@ -88,7 +89,7 @@ void _SorvaneSymbolPrivate::release() noexcept {
     }
     children.clear();
     if (rare_) list_clear(rare_->specialized_symbols);
-    g_free(std::exchange(name, nullptr));
+    shared_free(std::exchange(name, nullptr));
     if (SorvaneDataType *t = std::exchange(return_type, nullptr)) sorvane_data_type_unref(t);
     source_references.clear();
     parameters.clear();
@@ -649,10 +650,14 @@ using Frame = ObjectFrame<SymbolFrame>;
 
 // The construction of a symbol once its instance exists. Nobody holds the symbol yet:
 // its first setters have no one to notify. Every symbol of the model is made here, two
-// notifications each.
-SorvaneSymbol *init_symbol(SorvaneSymbol *self, const char *name, SorvaneMemberType member_type) noexcept {
+// notifications each. A copy shares its original's name (`shared`).
+SorvaneSymbol *init_symbol(SorvaneSymbol *self, const char *name, SorvaneMemberType member_type,
+                           char *shared = nullptr) noexcept {
     self->priv->quiet = true;
-    sorvane_symbol_set_name(self, name);
+    if (shared)
+        self->priv->name = shared_ref(shared);
+    else
+        sorvane_symbol_set_name(self, name);
     sorvane_symbol_set_member_type(self, member_type);
     if (member_type == SORVANE_MEMBER_TYPE_SIGNAL) {
         // Every signal shares the one predefined type that leads to connect/disconnect.
@@ -686,12 +691,18 @@ SorvaneSymbol *sorvane::symbol_new_quiet(const char *name, SorvaneMemberType mem
     return init_symbol(Frame::create(SORVANE_TYPE_SYMBOL), name, member_type);
 }
 
+SorvaneSymbol *sorvane::symbol_new_quiet_like(SorvaneSymbol *original) noexcept {
+    SorvaneSymbolPrivate *p = original->priv;
+    return init_symbol(Frame::create(SORVANE_TYPE_SYMBOL), p->name,
+                       static_cast<SorvaneMemberType>(p->member_type), p->name);
+}
+
 void sorvane_symbol_set_name(SorvaneSymbol *self, const gchar *value) noexcept {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     if (self->priv->keyed_below && g_strcmp0(self->priv->name, value) != 0 && key_at_or_below(self))
         note_rename();
-    char *copy = g_strdup(value);
-    g_free(std::exchange(self->priv->name, copy));
+    char *copy = shared_strdup(value);
+    shared_free(std::exchange(self->priv->name, copy));
     symbol_notify(self, SYMBOL_PROP_NAME);
 }
 

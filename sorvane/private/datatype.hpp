@@ -17,6 +17,7 @@
 
 #include "fundamental.hpp"
 #include "list.hpp"
+#include "shared-string.hpp"
 
 namespace sorvane {
 
@@ -27,7 +28,7 @@ struct DataTypeRare {
     // Owned: a variable's type name as written, kept when the resolver replaces it by the
     // name of the type it found (a `var` takes its initializer's type), so that a binding
     // undone later is looked up again from what was written.
-    char *written_type_name = nullptr;
+    char *written_type_name = nullptr;     // shared string (shared-string.hpp)
 
     DataTypeRare() noexcept = default;
     DataTypeRare(const DataTypeRare &) = delete;
@@ -52,8 +53,8 @@ enum DataTypeFlag : std::uint16_t {
 
 struct _SorvaneDataTypePrivate {
     SorvaneSymbol *symbol = nullptr;      // not owned; cleared by the symbol's teardown
-    char *type_name = nullptr;            // owned; the reduced written name
-    char *name = nullptr;                 // owned copy; the variable or parameter name
+    char *type_name = nullptr;            // owned shared string; the reduced written name
+    char *name = nullptr;                 // owned shared string; the variable or parameter name
     sorvane::DataTypeRare *rare_ = nullptr; // owned; see above
     std::uint16_t flags = 0;
 
@@ -91,7 +92,7 @@ namespace sorvane {
 inline void data_type_remember_written_name(SorvaneDataType *type) noexcept {
     SorvaneDataTypePrivate *p = type->priv;
     if ((p->rare_ && p->rare_->written_type_name) || !p->type_name) return;
-    p->rare().written_type_name = g_strdup(p->type_name);
+    p->rare().written_type_name = shared_ref(p->type_name);
 }
 
 // Puts the written type name back (its binding was undone) and forgets it; false when
@@ -99,7 +100,7 @@ inline void data_type_remember_written_name(SorvaneDataType *type) noexcept {
 inline bool data_type_restore_written_name(SorvaneDataType *type) noexcept {
     SorvaneDataTypePrivate *p = type->priv;
     if (!p->rare_ || !p->rare_->written_type_name) return false;
-    g_free(p->type_name);
+    shared_free(p->type_name);
     p->type_name = std::exchange(p->rare_->written_type_name, nullptr);
     return true;
 }

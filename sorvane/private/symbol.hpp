@@ -105,7 +105,7 @@ extern GParamSpec *symbol_pspecs[SYMBOL_N_PROPS];
 
 struct _SorvaneSymbolPrivate {
     SorvaneSymbol *parent = nullptr;          // not owned
-    char *name = nullptr;                     // owned copy; null for the root
+    char *name = nullptr;                     // owned shared string; null for the root
     SorvaneDataType *return_type = nullptr;   // owned reference
     sorvane::SymbolList children;
     sorvane::SourceReferenceList source_references;
@@ -319,8 +319,11 @@ std::vector<SorvaneSymbol *> symbol_unbind_paths_through(
 
 namespace sorvane {
 // sorvane_symbol_new for a symbol whose setters notify nobody until its quiet flag is
-// cleared (a specialized copy under construction).
+// cleared (a symbol under construction: a specialized copy, a merged symbol until it
+// joins its parent).
 SorvaneSymbol *symbol_new_quiet(const char *name, SorvaneMemberType member_type) noexcept;
+// The same with the name (shared) and member type of `original`.
+SorvaneSymbol *symbol_new_quiet_like(SorvaneSymbol *original) noexcept;
 // sorvane_symbol_specialize_generic_symbol with the type arguments of a data type.
 void symbol_specialize(SorvaneSymbol *self, const DataTypeList &types) noexcept;
 } // namespace sorvane
