@@ -316,12 +316,32 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
             clear_if_empty(p);
             return;
         }
-        for (int i = 0; i < size; ++i) {
-            if (slots[i] == symbol) {
-                vala_list_remove_at(list, i);
-                note_file_unlisting(symbol);
-                break;
+        // A symbol listed once, anywhere, is at the slot it was put in or, moved down by
+        // removals ahead of it since, below it: a specialized copy released outside a bulk
+        // removal sits near the end of a long binding-file list. The exhaustive resolution
+        // scans from the front, so that comparing it with the normal mode checks this.
+        const int hint = symbol->priv->file_slot;
+        int at = -1;
+        if (symbol->priv->file_listings == 1 && hint >= 0 && !exhaustive_resolution()) {
+            for (int i = MIN(hint, size - 1); i >= 0; --i) {
+                if (slots[i] == symbol) {
+                    at = i;
+                    break;
+                }
             }
+            for (int i = hint + 1; at < 0 && i < size; ++i)
+                if (slots[i] == symbol) at = i;
+        } else {
+            for (int i = 0; i < size; ++i) {
+                if (slots[i] == symbol) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at >= 0) {
+            vala_list_remove_at(list, at);
+            note_file_unlisting(symbol);
         }
         clear_if_empty(p);
         return;
