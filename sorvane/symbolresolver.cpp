@@ -509,7 +509,8 @@ private:
     // Every binding a run makes goes through here, so that the leftovers that read the
     // symbol whose data type changed are visited again.
     // A variable takes the name of the type its path leads to; under a new name its
-    // next visit looks up other keys than this one did, so this one is not remembered.
+    // next visit looks up other keys than this one did, so this one is remembered only
+    // when the name ends as it began (see Reads).
     void rename_type(SorvaneDataType *type, const char *name) {
         if (g_strcmp0(sorvane_data_type_get_type_name(type), name) != 0) {
             unsettle();
