@@ -110,6 +110,62 @@ private:
     ProbedSlots<Slot, Traits> slots_; // at most half full
 };
 
+// The books of the unresolved list's symbols, by symbol: a flat table probed by
+// address like the key index, as every symbol of a merge is listed.
+class ListedIndex {
+public:
+    struct Books {
+        int count = 0;
+        std::uint64_t first = 0;
+    };
+
+    Books *find(const SorvaneSymbol *symbol) noexcept {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
+            if (slots_[i].symbol == symbol) return &slots_[i].books;
+        return nullptr;
+    }
+    const Books *find(const SorvaneSymbol *symbol) const noexcept {
+        return const_cast<ListedIndex *>(this)->find(symbol);
+    }
+    std::size_t count(const SorvaneSymbol *symbol) const noexcept { return find(symbol) ? 1 : 0; }
+    // The books of `symbol`, empty ones entered if it has none.
+    Books &operator[](const SorvaneSymbol *symbol) noexcept {
+        if (Books *books = find(symbol)) return *books;
+        slots_.make_room(1, 2);
+        std::size_t i = slots_.home(address(symbol));
+        while (slots_[i].symbol) i = slots_.next(i);
+        slots_.occupy(i, {symbol, {}});
+        return slots_[i].books;
+    }
+    void erase(const SorvaneSymbol *symbol) noexcept {
+        if (slots_.empty()) return;
+        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
+            if (slots_[i].symbol == symbol) {
+                slots_.release(i);
+                return;
+            }
+    }
+    void clear() noexcept {
+        slots_.clear([](Slot &) {});
+    }
+
+private:
+    struct Slot {
+        const SorvaneSymbol *symbol = nullptr;
+        Books books;
+    };
+    static std::uint64_t address(const SorvaneSymbol *symbol) noexcept {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(symbol));
+    }
+    struct Traits {
+        static bool used(const Slot &slot) noexcept { return slot.symbol; }
+        static std::uint64_t home_key(const Slot &slot) noexcept { return address(slot.symbol); }
+    };
+
+    ProbedSlots<Slot, Traits> slots_; // at most half full
+};
+
 // The symbols entered under dotted keys, by a hash of their keys' last part, for the
 // whole-name challenge (see challenge_by_whole_name), which tells apart the names that
 // share a hash by their keys. A flat table of one slot per hash (linear probing,
@@ -290,11 +346,8 @@ struct _SorvaneCodeDomPrivate {
     // change made to the public list from outside shows there (or, keeping the size,
     // in `listed_slots`, which the resolver compares at each pass), and the books are
     // taken from the list again.
-    struct Listed {
-        int count = 0;
-        std::uint64_t first = 0;
-    };
-    std::unordered_map<SorvaneSymbol *, Listed> listed;
+    using Listed = ListedIndex::Books;
+    ListedIndex listed;
     std::vector<SorvaneSymbol *> listed_slots;
     std::vector<std::uint64_t> listing_numbers;
     std::uint64_t next_listing = 1;
@@ -393,7 +446,7 @@ SorvaneCodeDomPrivate &listed_books(SorvaneCodeDom *self) noexcept {
     return *p;
 }
 
-std::unordered_map<SorvaneSymbol *, SorvaneCodeDomPrivate::Listed> &listed(SorvaneCodeDom *self) noexcept {
+ListedIndex &listed(SorvaneCodeDom *self) noexcept {
     return listed_books(self).listed;
 }
 
@@ -430,18 +483,18 @@ bool remove_unresolved(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     ValaList *list = self->unresolved_symbols;
     if (!list) return false;
     SorvaneCodeDomPrivate &p = listed_books(self);
-    auto it = p.listed.find(symbol);
-    if (it == p.listed.end()) return false;
+    auto *books = p.listed.find(symbol);
+    if (!books) return false;
     // Every listing goes; none lies before the first.
-    int first = slot_of(p, it->second.first);
+    int first = slot_of(p, books->first);
     if (first < 0 || p.listed_slots[first] != symbol || list_slots(list)[first] != symbol) {
         relist(self);  // the list was reordered from outside
-        it = p.listed.find(symbol);
-        if (it == p.listed.end()) return false;
-        first = slot_of(p, it->second.first);
+        books = p.listed.find(symbol);
+        if (!books) return false;
+        first = slot_of(p, books->first);
     }
-    const int count = it->second.count;
-    p.listed.erase(it);
+    const int count = books->count;
+    p.listed.erase(symbol);
     if (count == 1) {
         remove_slot(self, first);
     } else {
@@ -1019,12 +1072,12 @@ void code_dom_listings_of(SorvaneCodeDom *self, SorvaneSymbol *symbol,
                           std::vector<std::uint64_t> &out) noexcept {
     if (!self->unresolved_symbols) return;
     const SorvaneCodeDomPrivate &p = listed_books(self);
-    auto it = p.listed.find(symbol);
-    if (it == p.listed.end()) return;
-    out.push_back(it->second.first);
-    if (it->second.count == 1) return;
-    const int first = slot_of(p, it->second.first);
-    for (int i = first + 1, left = it->second.count - 1; first >= 0 && left > 0 &&
+    const auto *books = p.listed.find(symbol);
+    if (!books) return;
+    out.push_back(books->first);
+    if (books->count == 1) return;
+    const int first = slot_of(p, books->first);
+    for (int i = first + 1, left = books->count - 1; first >= 0 && left > 0 &&
                                                          i < int(p.listed_slots.size()); ++i)
         if (p.listed_slots[i] == symbol) {
             out.push_back(p.listing_numbers[i]);
@@ -1034,9 +1087,8 @@ void code_dom_listings_of(SorvaneCodeDom *self, SorvaneSymbol *symbol,
 
 bool code_dom_listed_once(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     if (!self->unresolved_symbols) return false;
-    const auto &books = listed(self);
-    auto it = books.find(symbol);
-    return it != books.end() && it->second.count == 1;
+    const auto *books = listed(self).find(symbol);
+    return books && books->count == 1;
 }
 
 bool code_dom_remove_resolved(SorvaneCodeDom *self, const std::vector<SorvaneSymbol *> &named,
@@ -1068,9 +1120,8 @@ bool code_dom_remove_resolved(SorvaneCodeDom *self, const std::vector<SorvaneSym
                 continue;
             }
             const int times = int(end - run);
-            auto it = p.listed.find(symbol);
-            if (it != p.listed.end()) {
-                auto &books = it->second;
+            if (auto *found = p.listed.find(symbol)) {
+                auto &books = *found;
                 const int first = slot_of(p, books.first);
                 if (first < 0 || p.listed_slots[first] != symbol ||
                     list_slots(list)[first] != symbol)
@@ -1086,7 +1137,7 @@ bool code_dom_remove_resolved(SorvaneCodeDom *self, const std::vector<SorvaneSym
                     }
                 books.count -= taken;
                 if (books.count <= 0) {
-                    p.listed.erase(it);
+                    p.listed.erase(symbol);
                 } else {
                     for (; i < p.listed_size; ++i)
                         if (p.listed_slots[i] == symbol) {
