@@ -17,6 +17,7 @@
 #include "sorvane.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -328,8 +329,45 @@ struct _SorvaneCodeDomPrivate {
         }
     };
     using LateBooks = std::unordered_map<std::string, LateBook, TextHash, std::equal_to<>>;
-    LateBooks late_by_name;
-    LateBooks late_by_key;
+    // The books, with a count per cheap hash of the texts they are kept under: a merge
+    // asks for the books of every symbol's name and key, which mostly have none, and a
+    // count of zero tells so without hashing the whole text.
+    struct LateShelf {
+        LateBooks books;
+        std::array<std::uint32_t, 4096> held{};
+
+        static std::size_t bucket(std::string_view at) noexcept {
+            const std::size_t n = at.size();
+            std::uint32_t h = std::uint32_t(n);
+            if (n > 0) {
+                h = h * 31 + static_cast<unsigned char>(at[0]);
+                h = h * 31 + static_cast<unsigned char>(at[n - 1]);
+                h = h * 31 + static_cast<unsigned char>(at[n / 2]);
+                if (n > 1) h = h * 31 + static_cast<unsigned char>(at[n - 2]);
+            }
+            return (h * 2654435761u) >> 20;
+        }
+        LateBooks::iterator find(std::string_view at) {
+            return held[bucket(at)] ? books.find(at) : books.end();
+        }
+        LateBooks::iterator end() noexcept { return books.end(); }
+        void erase(LateBooks::iterator it) {
+            --held[bucket(it->first)];
+            books.erase(it);
+        }
+        LateBook &operator[](const std::string &at) {
+            auto [it, added] = books.try_emplace(at);
+            if (added) ++held[bucket(at)];
+            return it->second;
+        }
+        void clear() noexcept {
+            books.clear();
+            held.fill(0);
+        }
+        std::size_t size() const noexcept { return books.size(); }
+    };
+    LateShelf late_by_name;
+    LateShelf late_by_key;
     std::unordered_map<SorvaneSymbol *, std::vector<LateEntry>> late_by_symbol;
     std::uint64_t late_numbers = 0;
     std::vector<std::pair<SorvaneSymbol *, LateNote>> challenged;
@@ -512,7 +550,7 @@ namespace {
 // that the books of keys no lookup probes any more (an edit renamed their scope) do not
 // stay behind.
 void release_late_entry(SorvaneCodeDomPrivate *p, const SorvaneCodeDomPrivate::LateEntry &entry) noexcept {
-    auto release = [](SorvaneCodeDomPrivate::LateBooks &books, const std::string &at) {
+    auto release = [](SorvaneCodeDomPrivate::LateShelf &books, const std::string &at) {
         auto it = books.find(at);
         if (it != books.end() && --it->second.live == 0) books.erase(it);
     };
@@ -567,7 +605,7 @@ void file_late(SorvaneCodeDomPrivate *p, LateBook &book, std::string_view name,
 }
 
 // The current filings of the book `at` (whose entries are all taken), appended to `out`.
-void take_late_book(SorvaneCodeDomPrivate *p, SorvaneCodeDomPrivate::LateBooks &books,
+void take_late_book(SorvaneCodeDomPrivate *p, SorvaneCodeDomPrivate::LateShelf &books,
                     std::string_view at, std::string_view name, std::vector<Filing> &out) {
     auto it = books.find(at);
     if (it == books.end()) return;
