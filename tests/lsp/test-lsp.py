@@ -367,6 +367,31 @@ class Editing(Indexed, unittest.TestCase):
         self.close("src/main.vala")
 
 
+    def test_closing_an_unsaved_buffer_brings_back_the_file(self):
+        probe = "void probe () {\n    Shelf.\n}\n"
+        self.open("src/probe-close.vala", probe)
+
+        def shelf_members():
+            return {i["label"] for i in self.at("textDocument/completion", "src/probe-close.vala", 1, 10)["items"]}
+
+        def eventually(condition, what):
+            deadline = time.time() + 20
+            while time.time() < deadline:
+                if condition():
+                    return
+                time.sleep(0.1)
+            self.fail(what)
+
+        eventually(lambda: "Genre" in shelf_members(), "Shelf's members never offered")
+        edited = "\n".join(self.lines("src/book.vala")).replace("enum Genre", "enum Kind")
+        self.open("src/book.vala", edited)
+        eventually(lambda: "Kind" in shelf_members(), "the edited buffer never reached the model")
+        # Closed without saving: the file on disk, whose time has not moved, is the truth.
+        self.close("src/book.vala")
+        eventually(lambda: "Genre" in shelf_members() and "Kind" not in shelf_members(),
+                   "the closed buffer's text stayed in the model")
+        self.close("src/probe-close.vala")
+
     def test_files_changed_on_disk_are_followed(self):
         # A buffer that exists only in the editor asks what Shelf holds.
         probe = "void probe () {\n    Shelf.\n}\n"
