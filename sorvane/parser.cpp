@@ -67,8 +67,17 @@ void sorvane_parser_add_source_item(SorvaneParser *self, SorvaneSourceItem *sour
     ValaSourceFileType file_type = source_item->source_type == SORVANE_SOURCE_TYPE_VAPI
                                        ? VALA_SOURCE_FILE_TYPE_PACKAGE
                                        : VALA_SOURCE_FILE_TYPE_SOURCE;
-    auto source_file =
-        adopt(vala_source_file_new(context, file_type, path, source_item->content, FALSE));
+    // A file's text is read here, not mapped by libvala: the tree and the merge read the
+    // text long after the parse, and a file cut short in place meanwhile (an editor
+    // writing over it) would fault the reader of a mapping past its new end. A file
+    // that cannot be read is left to libvala, which reports it.
+    GStr text;
+    if (source_item->content == nullptr) {
+        gchar *read = nullptr;
+        if (g_file_get_contents(path, &read, nullptr, nullptr)) text.reset(read);
+    }
+    auto source_file = adopt(vala_source_file_new(
+        context, file_type, path, source_item->content ? source_item->content : text.get(), FALSE));
     auto glib = adopt(vala_unresolved_symbol_new(nullptr, "GLib", nullptr));
     auto using_directive = adopt(
         vala_using_directive_new(reinterpret_cast<ValaSymbol *>(glib.get()), nullptr));

@@ -1,5 +1,6 @@
 // The completion engine: queueing, the parser thread, the results handler, the merge
 // pipeline and its signals, destruction while parsing, and input that is not a program.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -847,6 +848,31 @@ TEST_F(Engine, FileQueuedAgainBeforeItsFirstMerge) {
     vala_iterable_unref(list);
     for (const char *name : {"/twice-u.vala", "/twice-s.vala"})
         sorvane_completion_engine_remove_source_filename(h.engine, (dir.path + name).c_str());
+}
+
+// A file cut short in place (as an editor writing over it does) while its result waits
+// is merged from the text that was parsed: the result holds its own copy, so reading it
+// later can never run past the file's new end.
+TEST_F(Engine, FileCutShortWhileItsResultWaits) {
+    EngineHolder &h = *shared;
+    TempDir dir;
+    std::string body;
+    for (int i = 0; i < 400; ++i) body += "        int v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    std::string path = dir.write("cut.vala", "class CutShort {\n    void run () {\n" + body +
+                                                 "    }\n    int after;\n}\n");
+    Recorder r(h.engine);
+    {
+        LogCapture capture;
+        h.file(path);
+        std::string done = "completionengine:292: engine shared: parsing source: " + path + " done ";
+        for (int i = 0; i < 5000 && count_prefix(capture.traces(), done) == 0; ++i) g_usleep(1000);
+        ASSERT_EQ(count_prefix(capture.traces(), done), 1);
+        ASSERT_EQ(truncate(path.c_str(), 0), 0);
+        ASSERT_TRUE(r.wait_end());
+    }
+    EXPECT_TRUE(h.has_symbol("CutShort.after"));
+    EXPECT_TRUE(h.has_symbol("CutShort.run"));
+    sorvane_completion_engine_remove_source_filename(h.engine, path.c_str());
 }
 
 // ---- Lifecycle under load -------------------------------------------------------------
