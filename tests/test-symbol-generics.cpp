@@ -240,6 +240,28 @@ TEST(SymbolGenerics, CopyIsDeepAndUnbound) {
     }
 }
 
+// A copy shares its original's names: changing the original's, or dropping it, leaves
+// the copy's as they were copied.
+TEST(SymbolGenerics, CopyKeepsItsNamesWhenTheOriginalChangesAndGoes) {
+    GenericClass g;
+    SymbolPtr copy(sorvane_symbol_copy(g.k));
+    SorvaneDataType *fallback = items<SorvaneDataType>(sorvane_symbol_get_parameters(g.get))[0];
+    sorvane_data_type_set_type_name(fallback, "string?");
+    sorvane_data_type_set_name(fallback, "other");
+    sorvane_data_type_set_type_name(sorvane_symbol_get_return_type(g.get), "int");
+    sorvane_symbol_remove_child(g.ns.get(), g.k);  // the original goes
+
+    EXPECT_EQ(std::string(sorvane_symbol_get_name(copy.get())), "K");
+    EXPECT_EQ(child_names(copy.get()), (std::vector<std::string>{"value", "get"}));
+    SorvaneSymbol *get = items<SorvaneSymbol>(sorvane_symbol_get_children(copy.get()))[1];
+    EXPECT_EQ(type_name(sorvane_symbol_get_return_type(get)), "N.K.T");
+    SorvaneDataType *copied = items<SorvaneDataType>(sorvane_symbol_get_parameters(get))[0];
+    EXPECT_EQ(type_name(copied), "N.K.T");
+    EXPECT_EQ(name_of(copied), "fallback");
+    EXPECT_FALSE(sorvane_data_type_get_is_nullable(copied));
+    EXPECT_EQ(argument_names(copy.get()), (std::vector<std::string>{"T"}));
+}
+
 TEST(SymbolGenerics, CopyRaisesCountersThroughAddChild) {
     SymbolPtr ns = make_symbol("N", SORVANE_MEMBER_TYPE_NAMESPACE);
     SorvaneSymbol *k = add_child(ns.get(), "K", SORVANE_MEMBER_TYPE_CLASS);
