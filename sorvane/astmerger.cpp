@@ -5,13 +5,13 @@
 #define G_DISABLE_CAST_CHECKS
 #include "sorvane.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "private/astmerger.hpp"
@@ -49,16 +49,55 @@ struct BraceEnd {
     int column;
 };
 
+// Every brace the span scans have matched so far, by the position of its '{'. A scan
+// records the braces it meets in the order they open, so each scan adds a sorted run;
+// a run that starts before the ones already kept is merged in, and a brace recorded
+// twice keeps its first record.
+class BraceEnds {
+public:
+    const BraceEnd *find(const char *open) noexcept {
+        settle();
+        auto at = std::lower_bound(entries_.begin(), entries_.end(), open,
+                                   [](const Entry &e, const char *p) { return e.open < p; });
+        return at != entries_.end() && at->open == open ? &at->end : nullptr;
+    }
+    // A '{' met by the scan: never closed until close () is given what open () returned.
+    std::size_t open(const char *p) {
+        entries_.push_back({p, {0, 0}});
+        return entries_.size() - 1;
+    }
+    void close(std::size_t entry, BraceEnd end) noexcept { entries_[entry].end = end; }
+
+private:
+    struct Entry {
+        const char *open;
+        BraceEnd end;
+    };
+    void settle() {
+        if (kept_ == entries_.size()) return;
+        auto run = entries_.begin() + std::ptrdiff_t(kept_);
+        if (kept_ > 0 && run->open <= (run - 1)->open) {
+            auto by_open = [](const Entry &a, const Entry &b) { return a.open < b.open; };
+            std::inplace_merge(entries_.begin(), run, entries_.end(), by_open);
+            auto same = [](const Entry &a, const Entry &b) { return a.open == b.open; };
+            entries_.erase(std::unique(entries_.begin(), entries_.end(), same), entries_.end());
+        }
+        kept_ = entries_.size();
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t kept_ = 0;  // entries in order; a scan's run follows
+};
+
 struct MergeRun {
     Ref<GTask> task;
     Ref<ValaSourceFile> source;
     Ref<ValaCodeContext> context;
     std::vector<NamespaceWalk> walks;
     bool completing = false;
-    // Every brace the span scans have matched so far, by the position of its '{'. A
-    // declaration nested in one already scanned finds its end here instead of scanning
-    // its body once more for each enclosing declaration.
-    std::unordered_map<const char *, BraceEnd> brace_ends;
+    // A declaration nested in one already scanned finds its end here instead of
+    // scanning its body once more for each enclosing declaration.
+    BraceEnds brace_ends;
 };
 
 } // namespace sorvane
@@ -411,7 +450,7 @@ const char *next_body_stop(const char *p, const char *end) noexcept {
 // Vala: the brace that closes the body opened after the header. The scan from the body's
 // '{' on records the end of every brace it matches, so that the declarations nested in
 // the body are found in `ends` without a scan of their own.
-bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEnd> &ends,
+bool vala_declaration_end(TextCursor c, BraceEnds &ends,
                           int *line, int *column) noexcept {
     // Up to the body: a ';' or a '}' first means that there is none.
     while (true) {
@@ -422,13 +461,13 @@ bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEn
         if (ch == '{') break;
         c.advance();
     }
-    if (auto known = ends.find(c.p); known != ends.end()) {
-        if (known->second.line == 0) return false;
-        *line = known->second.line;
-        *column = known->second.column;
+    if (const BraceEnd *known = ends.find(c.p)) {
+        if (known->line == 0) return false;
+        *line = known->line;
+        *column = known->column;
         return true;
     }
-    std::vector<const char *> open;
+    std::vector<std::size_t> open;
     bool line_start = false;
     while (!c.done()) {
         if (line_start) {
@@ -444,10 +483,10 @@ bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEn
         char ch = *c.p;
         if ((ch == '/' || ch == '"' || ch == '\'') && skip_comment_or_literal(c)) continue;
         if (ch == '{') {
-            open.push_back(c.p);
+            open.push_back(ends.open(c.p));
         } else if (ch == '}') {
             BraceEnd end{c.line, c.column + 1};
-            ends.emplace(open.back(), end);
+            ends.close(open.back(), end);
             open.pop_back();
             if (open.empty()) {
                 *line = end.line;
@@ -459,8 +498,7 @@ bool vala_declaration_end(TextCursor c, std::unordered_map<const char *, BraceEn
         }
         c.advance();
     }
-    for (const char *p : open) ends.emplace(p, BraceEnd{0, 0});
-    return false;
+    return false;  // what is still open stays recorded as never closed
 }
 
 int indentation(const char *p, const char *end) noexcept {
