@@ -294,6 +294,7 @@ void warm_libvala() noexcept {
 // --- the results handler ---------------------------------------------------------------
 
 gboolean on_parse_results(gpointer data) noexcept;
+void release_result(SorvaneParseResult *result) noexcept;
 
 // Called with the result queue's lock held.
 void schedule_results_handler(SorvaneCompletionEngine *self, GSource *source) noexcept {
@@ -396,7 +397,7 @@ gboolean on_parse_results(gpointer data) noexcept {
         if (!outdated_by_removal(priv, result->source_path, sequence)) break;
         sorvane_utils_trace("completionengine: engine %s: dropping source %s, removed after it was queued",
                             self->id, result->source_path);
-        result = nullptr;
+        release_result(result.release());
     }
 
     if (result) {
@@ -598,7 +599,19 @@ void emit_file_parsed(SorvaneCompletionEngine *self, SorvaneParseResult *result)
     g_signal_emit(self, signals[SIGNAL_FILE_PARSED], 0, self, result->source_path, result);
 }
 
-void destroy_result(gpointer result) noexcept { vala_report_unref(result); }
+// Drops a reference to a result. The last one takes the result's syntax tree with it,
+// and that of a large binding left unmerged (glib's, queued again unchanged) holds the
+// main loop for tens of milliseconds: the reaper thread frees it, as it does a merged
+// tree. Nobody else holds the result then, and nothing of the model points into a tree.
+void release_result(SorvaneParseResult *result) noexcept {
+    if (result->context && g_atomic_int_get(&result->parent_instance.ref_count) == 1)
+        reap(vala_code_context_unref, std::exchange(result->context, nullptr));
+    vala_report_unref(result);
+}
+
+void destroy_result(gpointer result) noexcept {
+    release_result(static_cast<SorvaneParseResult *>(result));
+}
 
 SorvaneParseResult *task_result(GTask *task) noexcept {
     return static_cast<SorvaneParseResult *>(g_task_get_task_data(task));
