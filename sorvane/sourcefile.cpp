@@ -243,11 +243,18 @@ void first_listings_go(gpointer *slots, SorvaneSymbol *symbol, std::vector<int> 
 // After removals that took the nearest listing from the end: the symbols listed more than
 // once lose their first listings instead.
 void move_holes_to_first_listings(SorvaneSourceFilePrivate *p, gpointer *slots, int size) {
-    std::vector<std::pair<SorvaneSymbol *, int>> &removed = p->removed;
-    std::sort(removed.begin(), removed.end());
     std::vector<SorvaneSymbol *> &repeated = p->repeated;
     std::sort(repeated.begin(), repeated.end());
     repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+    // Only the holes of the symbols listed more than once can move: a whole file's
+    // teardown leaves one per symbol, of which a few are of those.
+    std::vector<std::pair<SorvaneSymbol *, int>> &removed = p->removed;
+    removed.erase(std::remove_if(removed.begin(), removed.end(),
+                                 [&repeated](const std::pair<SorvaneSymbol *, int> &r) {
+                                     return !std::binary_search(repeated.begin(), repeated.end(), r.first);
+                                 }),
+                  removed.end());
+    std::sort(removed.begin(), removed.end());
     // A cheap filter on the pass over the list: most slots hold no such symbol.
     guint64 mask = 0;
     auto bit = [](gconstpointer s) { return guint64(1) << ((reinterpret_cast<guintptr>(s) >> 4) & 63); };

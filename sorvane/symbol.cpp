@@ -383,6 +383,17 @@ void data_type_list_remove(SorvaneSymbol *self, DataTypeList &list, SymbolProp p
 // The symbols of `owned` (a reference each) once each: the references of the repeats are
 // dropped.
 std::vector<SorvaneSymbol *> once_each(std::vector<SorvaneSymbol *> owned) noexcept {
+    // A symbol is listed twice only by a caller that added it twice: look for a repeat
+    // in a sorted copy first, which costs no allocation per entry, and keep the list as
+    // it is when there is none.
+    if (owned.size() < 2) return owned;
+    if (owned.size() == 2) {
+        if (owned[0] != owned[1]) return owned;
+    } else {
+        std::vector<SorvaneSymbol *> sorted(owned);
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return owned;
+    }
     std::vector<SorvaneSymbol *> held;
     std::vector<SorvaneSymbol *> extra;
     std::unordered_set<SorvaneSymbol *> seen;
