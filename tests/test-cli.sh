@@ -37,6 +37,11 @@ check "index status" 0 "$status"
 check "index summary" "indexed 9 files" "$(cut -d, -f1 <<<"$out")"
 check "index summary form" 1 "$(grep -cE '^indexed [0-9]+ files, [0-9]+ symbols, [0-9]+ of [0-9]+ data types unresolved, parse [0-9.]+s merge [0-9.]+s resolve [0-9.]+s total [0-9.]+s$' <<<"$out")"
 check "index prints no progress to a file" "" "$(cat "$scratch/err")"
+# At exit the model is left to the process, unless the traces are shown: then they end
+# with its teardown, as in a library user's process.
+check "index with traces shown: the model's teardown is traced last" \
+  "codedom:36: CodeDom destroy|codedom:43: CodeDom destroyed" \
+  "$(G_MESSAGES_DEBUG=Sorvane "$tool" index notes 2>&1 >/dev/null | grep -o 'codedom:[0-9]*: CodeDom destroy.*' | paste -sd '|')"
 # On a terminal, one line rewritten in place, then erased ("script" gives a terminal).
 if command -v script >/dev/null; then
   out=$(script -qec "$tool index notes 2>&1 >/dev/null" /dev/null | tr '\r' '\n')
