@@ -657,6 +657,9 @@ void challenge_late_bindings(SorvaneCodeDom *self, const char *name, const char 
 
 // Takes the symbol's entry out of the table and hands its key over to the caller.
 char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+    // Only enter () marks a symbol keyed, and only here is the mark taken off: one
+    // without it has no key to take (every new symbol of a merge asks).
+    if (!symbol->priv->keyed) return nullptr;
     char *key = self->priv->keys.take(symbol);
     if (!key) return nullptr;
     symbol->priv->keyed = false;
