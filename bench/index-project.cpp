@@ -14,7 +14,8 @@
 //     the engine's own timed steps; destroy: dropping the engine and its model; each
 //     with its ratio to the floor;
 //   - the longest single main-loop dispatch of the load, the number over 50 ms and the
-//     N longest (--top, default 5) with the first and last trace of each;
+//     N longest (--top, default 5) with the main thread's CPU time in each and its first
+//     and last trace;
 //   - peak resident memory (the floor's parse holds one tree at a time, so the peak is
 //     the load's), the heap
 //     the finished model holds and that heap per symbol of the symbol table;
@@ -30,6 +31,7 @@
 //     before the second was queued). The load ends when they are merged too.
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +134,14 @@ void collect(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
 
 double now() { return g_get_monotonic_time() / 1e6; }
 
+// The CPU time of the calling thread: a dispatch far longer than it waited for the
+// machine (preempted) or on a lock, not for its own work.
+double thread_cpu() {
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 double heap_mib() { return mallinfo2().uordblks / 1048576.0; }
 
 double peak_rss_mib() {
@@ -160,7 +170,8 @@ double parse_all(const std::vector<std::string> &files, std::vector<double> *eac
 struct Load {
     double wall = 0, busy = 0, thread_parse = 0, destroy = 0, longest_ms = 0, heap_before = 0, heap_after = 0;
     std::vector<std::string> longest_traces;
-    // The longest dispatches, longest first, each with the first and last trace it wrote.
+    // The longest dispatches, longest first, each with the first and last trace it wrote
+    // (the text starts with the main thread's CPU time in it).
     std::vector<std::pair<double, std::string>> top;
     int over_50ms = 0;
     int symbols = 0, unresolved = 0;
@@ -206,8 +217,10 @@ Load load(const std::vector<std::string> &files, const std::vector<std::string> 
         double before = now();
         if (g_main_context_check(context, priority, fds.data(), n)) {
             dispatch_traces.clear();
+            const double cpu_before = thread_cpu();
             g_main_context_dispatch(context);
             double ms = (now() - before) * 1000;
+            const double cpu_ms = (thread_cpu() - cpu_before) * 1000;
             out.busy += ms / 1000;
             if (ms > out.longest_ms) {
                 out.longest_ms = ms;
@@ -215,12 +228,14 @@ Load load(const std::vector<std::string> &files, const std::vector<std::string> 
             }
             if (ms > 50) ++out.over_50ms;
             if (int(out.top.size()) < top_count || ms > out.top.back().first) {
-                std::string what = "(no trace)";
+                char cpu[32];
+                std::snprintf(cpu, sizeof cpu, "(cpu %5.1f)  ", cpu_ms);
+                std::string what = std::string(cpu) + "(no trace)";
                 if (!dispatch_traces.empty()) {
-                    what = dispatch_traces.front();
+                    what = cpu + dispatch_traces.front();
                     for (auto t = dispatch_traces.rbegin(); t != dispatch_traces.rend() - 1; ++t)
                         if (t->rfind("symbolresolver:111", 0) != 0) {
-                            what += "\n               ... " + *t;
+                            what += "\n                             ... " + *t;
                             break;
                         }
                 }
