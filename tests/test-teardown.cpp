@@ -221,3 +221,40 @@ TEST(Teardown, SignalSymbol) {
     SymbolPtr other = make_symbol("other", SORVANE_MEMBER_TYPE_SIGNAL);
     EXPECT_EQ(sorvane_symbol_get_symbol_type(other.get()), signal_type);
 }
+
+TEST(Teardown, CodeDomDestroyedWhileACallerHoldsAClassAndADataType) {
+    // T dies before U's method and W after it, all three bound to each other; K and a
+    // data type of the method are held past the model.
+    CodeDomPtr dom = make_code_dom();
+    SorvaneSymbol *ns = declare(dom.get(), root_of(dom.get()), "N", SORVANE_MEMBER_TYPE_NAMESPACE, kA);
+    SorvaneSymbol *t = declare(dom.get(), ns, "T", SORVANE_MEMBER_TYPE_CLASS, kA);
+    SorvaneSymbol *k = declare(dom.get(), ns, "K", SORVANE_MEMBER_TYPE_CLASS, kA);
+    SorvaneSymbol *u = declare(dom.get(), ns, "U", SORVANE_MEMBER_TYPE_CLASS, kA);
+    SorvaneSymbol *w = declare(dom.get(), ns, "W", SORVANE_MEMBER_TYPE_CLASS, kA);
+    SorvaneSymbol *m = declare(dom.get(), u, "m", SORVANE_MEMBER_TYPE_METHOD, kA);
+    SorvaneDataType *base = bind(add_base_type(k, "T"), t, k);
+    SorvaneDataType *list = bind(set_return_type(m, "List"), w, m);
+    SorvaneDataType *argument = bind(add_generic_type(list, "T"), t, m);
+    bind(add_parameter(m, "K", "k"), k, m);
+    bind(add_parameter(m, "W", "w"), w, m);
+    bind(add_parameter(t, "W", "w"), w, t);
+    bind(add_parameter(w, "T", "t"), t, w);
+    SymbolPtr held_class = retain(k);
+    DataTypePtr held_argument(static_cast<SorvaneDataType *>(sorvane_data_type_ref(argument)));
+    FinalizeWatch t_gone(t), m_gone(m), w_gone(w);
+
+    {
+        LogCapture log;
+        dom.reset();
+        EXPECT_TRUE(log.criticals().empty());
+    }
+    EXPECT_TRUE(t_gone.finalized());
+    EXPECT_TRUE(m_gone.finalized());
+    EXPECT_TRUE(w_gone.finalized());
+    // What the caller holds points at nothing that went.
+    EXPECT_EQ(sorvane_symbol_get_parent(k), nullptr);
+    EXPECT_EQ(sorvane_data_type_get_symbol(base), nullptr);
+    EXPECT_TRUE(items<SorvaneSymbol>(k->resolve_targets).empty());
+    EXPECT_TRUE(items<SorvaneSymbol>(k->resolved_targets).empty());
+    EXPECT_EQ(sorvane_data_type_get_symbol(held_argument.get()), nullptr);
+}
