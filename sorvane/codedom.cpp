@@ -51,9 +51,62 @@ struct DeadEntry {
     const void *address; // never dereferenced
 };
 
-// The side index: symbol -> its key in `symbols`, owning the key strings. Every symbol
-// of a merge passes through it once, so it is a flat table probed by address (linear
-// probing, deletion by backward shift) instead of a general-purpose hash table.
+// A flat table of one value per symbol, probed by the symbol's address (linear probing,
+// deletion by backward shift), at most half full: every symbol of a merge passes
+// through the code DOM's two such tables, where a general-purpose hash table would
+// allocate a node for each.
+template <typename Value> class BySymbol {
+public:
+    Value *find(const SorvaneSymbol *symbol) noexcept {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
+            if (slots_[i].symbol == symbol) return &slots_[i].value;
+        return nullptr;
+    }
+    const Value *find(const SorvaneSymbol *symbol) const noexcept {
+        return const_cast<BySymbol *>(this)->find(symbol);
+    }
+    // Enters `value` for `symbol`, which has no entry.
+    Value &insert(const SorvaneSymbol *symbol, const Value &value) noexcept {
+        slots_.make_room(1, 2);
+        std::size_t i = slots_.home(address(symbol));
+        while (slots_[i].symbol) i = slots_.next(i);
+        slots_.occupy(i, {symbol, value});
+        return slots_[i].value;
+    }
+    // Removes the entry of `symbol` and hands its value over; false when it has none.
+    bool take(const SorvaneSymbol *symbol, Value *value) noexcept {
+        if (slots_.empty()) return false;
+        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
+            if (slots_[i].symbol == symbol) {
+                *value = slots_[i].value;
+                slots_.release(i);
+                return true;
+            }
+        return false;
+    }
+    // Empties the table; `drop` sees every value first (to free what it owns).
+    template <typename Drop> void clear(Drop &&drop) noexcept {
+        slots_.clear([&](Slot &slot) { drop(slot.value); });
+    }
+
+private:
+    struct Slot {
+        const SorvaneSymbol *symbol = nullptr;
+        Value value{};
+    };
+    static std::uint64_t address(const SorvaneSymbol *symbol) noexcept {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(symbol));
+    }
+    struct Traits {
+        static bool used(const Slot &slot) noexcept { return slot.symbol; }
+        static std::uint64_t home_key(const Slot &slot) noexcept { return address(slot.symbol); }
+    };
+
+    ProbedSlots<Slot, Traits> slots_;
+};
+
+// The side index: symbol -> its key in `symbols`, owning the key strings.
 class KeyIndex {
 public:
     KeyIndex() noexcept = default;
@@ -62,57 +115,29 @@ public:
     ~KeyIndex() { clear(); }
 
     // Enters `key` (taken over) for `symbol`, which has no entry.
-    void insert(const SorvaneSymbol *symbol, char *key) noexcept {
-        slots_.make_room(1, 2);
-        std::size_t i = slots_.home(address(symbol));
-        while (slots_[i].symbol) i = slots_.next(i);
-        slots_.occupy(i, {symbol, key});
-    }
-
+    void insert(const SorvaneSymbol *symbol, char *key) noexcept { keys_.insert(symbol, key); }
     // Removes the entry of `symbol` and hands its key over; null when it has none.
     char *take(const SorvaneSymbol *symbol) noexcept {
-        if (slots_.empty()) return nullptr;
-        std::size_t i = slots_.home(address(symbol));
-        while (slots_[i].symbol != symbol) {
-            if (!slots_[i].symbol) return nullptr;
-            i = slots_.next(i);
-        }
-        char *key = slots_[i].key;
-        slots_.release(i);
+        char *key = nullptr;
+        keys_.take(symbol, &key);
         return key;
     }
-
     // The key of `symbol`, or null.
     const char *find(const SorvaneSymbol *symbol) const noexcept {
-        if (slots_.empty()) return nullptr;
-        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
-            if (slots_[i].symbol == symbol) return slots_[i].key;
-        return nullptr;
+        char *const *key = keys_.find(symbol);
+        return key ? *key : nullptr;
     }
-
     // Frees every key and empties the index.
     void clear() noexcept {
-        slots_.clear([](Slot &slot) { g_free(slot.key); });
+        keys_.clear([](char *key) { g_free(key); });
     }
 
 private:
-    struct Slot {
-        const SorvaneSymbol *symbol = nullptr;
-        char *key = nullptr;
-    };
-    static std::uint64_t address(const SorvaneSymbol *symbol) noexcept {
-        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(symbol));
-    }
-    struct Traits {
-        static bool used(const Slot &slot) noexcept { return slot.symbol; }
-        static std::uint64_t home_key(const Slot &slot) noexcept { return address(slot.symbol); }
-    };
-
-    ProbedSlots<Slot, Traits> slots_; // at most half full
+    BySymbol<char *> keys_;
 };
 
-// The books of the unresolved list's symbols, by symbol: a flat table probed by
-// address like the key index, as every symbol of a merge is listed.
+// The books of the unresolved list's symbols, by symbol, as every symbol of a merge is
+// listed.
 class ListedIndex {
 public:
     struct Books {
@@ -120,51 +145,24 @@ public:
         std::uint64_t first = 0;
     };
 
-    Books *find(const SorvaneSymbol *symbol) noexcept {
-        if (slots_.empty()) return nullptr;
-        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
-            if (slots_[i].symbol == symbol) return &slots_[i].books;
-        return nullptr;
-    }
-    const Books *find(const SorvaneSymbol *symbol) const noexcept {
-        return const_cast<ListedIndex *>(this)->find(symbol);
-    }
+    Books *find(const SorvaneSymbol *symbol) noexcept { return books_.find(symbol); }
+    const Books *find(const SorvaneSymbol *symbol) const noexcept { return books_.find(symbol); }
     std::size_t count(const SorvaneSymbol *symbol) const noexcept { return find(symbol) ? 1 : 0; }
     // The books of `symbol`, empty ones entered if it has none.
     Books &operator[](const SorvaneSymbol *symbol) noexcept {
         if (Books *books = find(symbol)) return *books;
-        slots_.make_room(1, 2);
-        std::size_t i = slots_.home(address(symbol));
-        while (slots_[i].symbol) i = slots_.next(i);
-        slots_.occupy(i, {symbol, {}});
-        return slots_[i].books;
+        return books_.insert(symbol, {});
     }
     void erase(const SorvaneSymbol *symbol) noexcept {
-        if (slots_.empty()) return;
-        for (std::size_t i = slots_.home(address(symbol)); slots_[i].symbol; i = slots_.next(i))
-            if (slots_[i].symbol == symbol) {
-                slots_.release(i);
-                return;
-            }
+        Books gone;
+        books_.take(symbol, &gone);
     }
     void clear() noexcept {
-        slots_.clear([](Slot &) {});
+        books_.clear([](Books &) {});
     }
 
 private:
-    struct Slot {
-        const SorvaneSymbol *symbol = nullptr;
-        Books books;
-    };
-    static std::uint64_t address(const SorvaneSymbol *symbol) noexcept {
-        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(symbol));
-    }
-    struct Traits {
-        static bool used(const Slot &slot) noexcept { return slot.symbol; }
-        static std::uint64_t home_key(const Slot &slot) noexcept { return address(slot.symbol); }
-    };
-
-    ProbedSlots<Slot, Traits> slots_; // at most half full
+    BySymbol<Books> books_;
 };
 
 // The symbols entered under dotted keys, by a hash of their keys' last part, for the
