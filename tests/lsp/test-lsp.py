@@ -367,55 +367,41 @@ class Editing(Indexed, unittest.TestCase):
         self.close("src/main.vala")
 
 
+    # A buffer that exists only in the editor, asking what Shelf holds.
+    def shelf_probe(self, name):
+        self.open(name, "void probe () {\n    Shelf.\n}\n")
+        return lambda: {i["label"] for i in self.at("textDocument/completion", name, 1, 10)["items"]}
+
+    def eventually(self, condition, what):
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if condition():
+                return
+            time.sleep(0.1)
+        self.fail(what)
+
     def test_closing_an_unsaved_buffer_brings_back_the_file(self):
-        probe = "void probe () {\n    Shelf.\n}\n"
-        self.open("src/probe-close.vala", probe)
-
-        def shelf_members():
-            return {i["label"] for i in self.at("textDocument/completion", "src/probe-close.vala", 1, 10)["items"]}
-
-        def eventually(condition, what):
-            deadline = time.time() + 20
-            while time.time() < deadline:
-                if condition():
-                    return
-                time.sleep(0.1)
-            self.fail(what)
-
-        eventually(lambda: "Genre" in shelf_members(), "Shelf's members never offered")
+        shelf_members = self.shelf_probe("src/probe-close.vala")
+        self.eventually(lambda: "Genre" in shelf_members(), "Shelf's members never offered")
         edited = "\n".join(self.lines("src/book.vala")).replace("enum Genre", "enum Kind")
         self.open("src/book.vala", edited)
-        eventually(lambda: "Kind" in shelf_members(), "the edited buffer never reached the model")
+        self.eventually(lambda: "Kind" in shelf_members(), "the edited buffer never reached the model")
         # Closed without saving: the file on disk, whose time has not moved, is the truth.
         self.close("src/book.vala")
-        eventually(lambda: "Genre" in shelf_members() and "Kind" not in shelf_members(),
+        self.eventually(lambda: "Genre" in shelf_members() and "Kind" not in shelf_members(),
                    "the closed buffer's text stayed in the model")
         self.close("src/probe-close.vala")
 
     def test_files_changed_on_disk_are_followed(self):
-        # A buffer that exists only in the editor asks what Shelf holds.
-        probe = "void probe () {\n    Shelf.\n}\n"
-        self.open("src/probe.vala", probe)
-
-        def shelf_members():
-            return {i["label"] for i in self.at("textDocument/completion", "src/probe.vala", 1, 10)["items"]}
-
-        def eventually(condition, what):
-            deadline = time.time() + 20
-            while time.time() < deadline:
-                if condition():
-                    return
-                time.sleep(0.1)
-            self.fail(what)
-
-        eventually(lambda: "Book" in shelf_members(), "Shelf's members never offered")
+        shelf_members = self.shelf_probe("src/probe.vala")
+        self.eventually(lambda: "Book" in shelf_members(), "Shelf's members never offered")
         self.assertNotIn("Lamp", shelf_members())
         lamp = os.path.join(self.root, "src", "lamp.vala")
         with open(lamp, "w", encoding="utf-8") as f:
             f.write("namespace Shelf { public class Lamp : Object { public int watts; } }\n")
-        eventually(lambda: "Lamp" in shelf_members(), "a file created on disk never reached the model")
+        self.eventually(lambda: "Lamp" in shelf_members(), "a file created on disk never reached the model")
         os.unlink(lamp)
-        eventually(lambda: "Lamp" not in shelf_members(), "a file deleted on disk stayed in the model")
+        self.eventually(lambda: "Lamp" not in shelf_members(), "a file deleted on disk stayed in the model")
         reply = self.s.request("textDocument/documentSymbol", {"textDocument": {"uri": uri(self.root, "src/lamp.vala")}})
         self.assertEqual(reply["error"]["code"], -32602)  # gone, and never opened
         # A file in a build folder is not the project's.
