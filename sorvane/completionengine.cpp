@@ -10,13 +10,11 @@
 // together.
 #include "sorvane.h"
 
-#include <glib/gstdio.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -431,14 +429,6 @@ void lower_thread_priority() noexcept {
 #endif
 }
 
-// The length of the text an item is parsed from: its buffer, or its file's size.
-std::size_t text_length(SorvaneSourceItem *item) noexcept {
-    if (item->content) return std::strlen(item->content);
-    GStatBuf info;
-    const char *path = sorvane_source_item_get_path(item);
-    return path && g_stat(path, &info) == 0 ? std::size_t(info.st_size) : 0;
-}
-
 gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
     auto *self = static_cast<SorvaneCompletionEngine *>(data);
     SorvaneCompletionEnginePrivate *priv = self->priv;
@@ -473,11 +463,11 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             auto parser = adopt(sorvane_parser_new_with_source(item));
             auto result = adopt(sorvane_parser_parse(parser.get()));
             const TextPrint print = parser_text_print(parser.get());
+            const std::size_t bytes = parser_input_length(parser.get());
             // The parser holds the tree too: it goes before the hand-over, so that the
             // tree's last reference is never this thread's once the main loop reads it.
             parser = nullptr;
 
-            const std::size_t bytes = text_length(item);
             {
                 std::unique_lock<std::mutex> lock(priv->parse_result_list.lock);
                 auto &queue = priv->parse_result_list;

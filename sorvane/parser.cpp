@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <glib/gstdio.h>
 
 #include "private/context.hpp"
 #include "private/list.hpp"
@@ -26,6 +25,7 @@ struct _SorvaneParserPrivate {
     // Not owned: the caller keeps the item alive until parsing has ended.
     SorvaneSourceItem *source = nullptr;
     TextPrint print;  // see parser_text_print
+    std::size_t input_length = 0;  // of the text read for the source: see parser_input_length
 };
 
 namespace {
@@ -74,7 +74,13 @@ void sorvane_parser_add_source_item(SorvaneParser *self, SorvaneSourceItem *sour
     GStr text;
     if (source_item->content == nullptr) {
         gchar *read = nullptr;
-        if (g_file_get_contents(path, &read, nullptr, nullptr)) text.reset(read);
+        gsize length = 0;
+        if (g_file_get_contents(path, &read, &length, nullptr)) {
+            text.reset(read);
+            self->priv->input_length = length;
+        }
+    } else {
+        self->priv->input_length = strlen(source_item->content);
     }
     auto source_file = adopt(vala_source_file_new(
         context, file_type, path, source_item->content ? source_item->content : text.get(), FALSE));
@@ -112,13 +118,6 @@ SorvaneParser *sorvane_parser_new_with_source(SorvaneSourceItem *source_item) {
 }
 
 namespace {
-
-size_t input_length(SorvaneSourceItem *source) noexcept {
-    if (source->content) return strlen(source->content);
-    GStatBuf buf;
-    const char *path = sorvane_source_item_get_path(source);
-    return path && g_stat(path, &buf) == 0 ? size_t(buf.st_size) : 0;
-}
 
 void report_refusal(SorvaneParseResult *result, ValaSourceFile *file,
                      const parser_limits::Fault &fault, const char *message) noexcept {
@@ -297,6 +296,10 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
 
 TextPrint sorvane::parser_text_print(SorvaneParser *parser) noexcept { return parser->priv->print; }
 
+std::size_t sorvane::parser_input_length(SorvaneParser *parser) noexcept {
+    return parser->priv->input_length;
+}
+
 SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SorvaneParseResult *result = sorvane_parse_result_new();
@@ -306,7 +309,7 @@ SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
 
     // libvala recurses once per level of nesting: it runs on a stack sized for this
     // input, whichever thread called.
-    parser_limits::run_on_large_stack(input_length(source),
+    parser_limits::run_on_large_stack(self->priv->input_length,
                                       [&] { parse_guarded(self, source, result); });
 
     g_free(result->source_path);
