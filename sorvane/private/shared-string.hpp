@@ -5,7 +5,8 @@
 //
 // A shared string is a plain C string with a reference count ahead of its first
 // character. Readers use it as any string; only these functions make, share and free
-// it, never g_free.
+// it, never g_free. GLib's reference-counted strings would do the same, but their calls
+// are not inlined: with them, a load's main loop ran 1.4 % more instructions.
 #pragma once
 
 #include <cstddef>
