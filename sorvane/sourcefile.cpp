@@ -137,6 +137,25 @@ void set_file_slot(gpointer symbol, int slot) noexcept {
     static_cast<SorvaneSymbol *>(symbol)->priv->file_slot = slot;
 }
 
+// The first of the slots from `from` to `size` that lists `symbol`, or -1. A symbol
+// listed once, anywhere, is at the slot it was put in or, moved down by removals ahead
+// of it since, below it: a specialized copy released outside a bulk removal sits near
+// the end of a long binding-file list. The exhaustive resolution scans from `from`, so
+// that comparing it with the normal mode checks this.
+int first_listing(gpointer *slots, int from, int size, SorvaneSymbol *symbol) noexcept {
+    const int hint = symbol->priv->file_slot;
+    if (symbol->priv->file_listings == 1 && hint >= from && !exhaustive_resolution()) {
+        for (int i = MIN(hint, size - 1); i >= from; --i)
+            if (slots[i] == symbol) return i;
+        for (int i = hint + 1; i < size; ++i)
+            if (slots[i] == symbol) return i;
+        return -1;
+    }
+    for (int i = from; i < size; ++i)
+        if (slots[i] == symbol) return i;
+    return -1;
+}
+
 // Moves the symbols down over the teardown's nulls, as single removals would have.
 void close_gaps(SorvaneSourceFilePrivate *p) noexcept {
     if (p->gaps == 0) return;
@@ -298,22 +317,9 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
         gpointer *slots = slots_of(list);
         const int size = list_size(list);
         // In the file's teardown the first listing turns into a null (not in the
-        // exhaustive resolution, so that comparing the two checks it). A symbol listed
-        // once, anywhere, is found at its slot when it has not moved since.
+        // exhaustive resolution, so that comparing the two checks it).
         if (p->finalizing && !exhaustive_resolution()) {
-            int at = -1;
-            const int hint = symbol->priv->file_slot;
-            if (hint >= p->front && hint < size && slots[hint] == symbol &&
-                symbol->priv->file_listings == 1) {
-                at = hint;
-            } else {
-                for (int i = p->front; i < size; ++i) {
-                    if (slots[i] == symbol) {
-                        at = i;
-                        break;
-                    }
-                }
-            }
+            const int at = first_listing(slots, p->front, size, symbol);
             if (at >= 0) {
                 slots[at] = nullptr;
                 ++p->gaps;
@@ -323,29 +329,7 @@ void sorvane::source_file_unlist_symbol(SorvaneSourceFile *self, SorvaneSymbol *
             clear_if_empty(p);
             return;
         }
-        // A symbol listed once, anywhere, is at the slot it was put in or, moved down by
-        // removals ahead of it since, below it: a specialized copy released outside a bulk
-        // removal sits near the end of a long binding-file list. The exhaustive resolution
-        // scans from the front, so that comparing it with the normal mode checks this.
-        const int hint = symbol->priv->file_slot;
-        int at = -1;
-        if (symbol->priv->file_listings == 1 && hint >= 0 && !exhaustive_resolution()) {
-            for (int i = MIN(hint, size - 1); i >= 0; --i) {
-                if (slots[i] == symbol) {
-                    at = i;
-                    break;
-                }
-            }
-            for (int i = hint + 1; at < 0 && i < size; ++i)
-                if (slots[i] == symbol) at = i;
-        } else {
-            for (int i = 0; i < size; ++i) {
-                if (slots[i] == symbol) {
-                    at = i;
-                    break;
-                }
-            }
-        }
+        const int at = first_listing(slots, 0, size, symbol);
         if (at >= 0) {
             vala_list_remove_at(list, at);
             note_file_unlisting(symbol);
