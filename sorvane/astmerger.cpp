@@ -375,16 +375,31 @@ bool skip_comment_or_literal(TextCursor &c) noexcept {
     return false;
 }
 
+// The first byte from `p` on, before `end`, that is no space or tab. Sixteen bytes at a
+// time where the processor has the instructions: every line of a body is indented.
+const char *skip_blanks(const char *p, const char *end) noexcept {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab));
+        if (int other = ~_mm_movemask_epi8(blank) & 0xFFFF) return p + __builtin_ctz(unsigned(other));
+        p += 16;
+    }
+#endif
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    return p;
+}
+
 // At the start of a line: passes a preprocessor directive and, after an #elif or an
 // #else, the rest of the conditional up to its #endif. Only the first branch of a
 // conditional counts, as its branches repeat the same braces with other headers (two
 // versions of one method), and counting both would never close the body.
 void skip_directive(TextCursor &c) noexcept {
     // The indentation: one column a byte, as advance () counts it.
-    while (!c.done() && (*c.p == ' ' || *c.p == '\t')) {
-        ++c.p;
-        ++c.column;
-    }
+    const char *text = skip_blanks(c.p, c.end);
+    c.column += int(text - c.p);
+    c.p = text;
     if (c.done() || *c.p != '#') return;
     auto is_word = [&](const char *p, const char *word) {
         size_t n = strlen(word);
@@ -615,23 +630,15 @@ void set_fqn(SorvaneAstMerger *self, const char *name) noexcept {
 
 Ref<SorvaneSourceReference> create_source_reference(SorvaneAstMerger *self, ValaCodeNode *node,
                                                     int last_line, int last_column) noexcept {
-    auto sr = adopt(sorvane_source_reference_new());
-    sorvane_source_reference_set_file(sr.get(), self->priv->source_file.get());
+    SorvaneSourceFile *file = self->priv->source_file.get();
     ValaSourceReference *vsr = node ? vala_code_node_get_source_reference(node) : nullptr;
-    if (vsr) {
-        ValaSourceLocation begin{}, end{};
-        vala_source_reference_get_begin(vsr, &begin);
-        vala_source_reference_get_end(vsr, &end);
-        sorvane_source_reference_set_first_line(sr.get(), begin.line);
-        sorvane_source_reference_set_first_column(sr.get(), begin.column);
-        sorvane_source_reference_set_last_line(sr.get(), last_line != 0 ? last_line : end.line);
-        sorvane_source_reference_set_last_column(sr.get(),
-                                                 last_column != 0 ? last_column : end.column);
-    } else {
-        sorvane_source_reference_set_last_line(sr.get(), last_line);
-        sorvane_source_reference_set_last_column(sr.get(), last_column);
-    }
-    return sr;
+    if (!vsr) return adopt(source_reference_new_span(file, 0, 0, last_line, last_column));
+    ValaSourceLocation begin{}, end{};
+    vala_source_reference_get_begin(vsr, &begin);
+    vala_source_reference_get_end(vsr, &end);
+    return adopt(source_reference_new_span(file, begin.line, begin.column,
+                                           last_line != 0 ? last_line : end.line,
+                                           last_column != 0 ? last_column : end.column));
 }
 
 Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
@@ -648,7 +655,8 @@ Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
         return nullptr;
     }
     SorvaneAstMergerPrivate *priv = self->priv;
-    GStr name(g_strdup(vala_symbol_get_name(node)));
+    const char *name = vala_symbol_get_name(node);
+    GStr made;
     if (!name) {
         auto *klass = static_cast<GEnumClass *>(g_type_class_ref(SORVANE_TYPE_MEMBER_TYPE));
         const GEnumValue *value = g_enum_get_value(klass, member_type);
@@ -656,12 +664,13 @@ Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
         g_type_class_unref(klass);
         GStr fqn(priv->current ? sorvane_symbol_get_fully_qualified_name(priv->current.get())
                                : nullptr);
-        name.reset(g_strdup_printf("%s:%s", kind.get(), fqn.get()));
+        made.reset(g_strdup_printf("%s:%s", kind.get(), fqn.get()));
+        name = made.get();
     }
     // Until it joins its parent the new symbol is reachable from nothing, and it joins
     // in the same dispatch, with no caller's code run in between: nobody can have
     // connected to it, so its setters up to there skip their notifications.
-    auto symbol = adopt(symbol_new_quiet(name.get(), member_type));
+    auto symbol = adopt(symbol_new_quiet(name, member_type));
     auto ref = create_source_reference(self, reinterpret_cast<ValaCodeNode *>(node),
                                        last_line, last_column);
     sorvane_symbol_add_source_reference(symbol.get(), ref.get());

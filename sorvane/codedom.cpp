@@ -391,6 +391,19 @@ struct _SorvaneCodeDomPrivate {
     int listed_size = 0;
     std::vector<std::unique_ptr<ReadoptTake::Named>> readopt; // see code_dom_readopt_copy
     std::vector<std::unordered_set<SorvaneSymbol *> *> departures; // see code_dom_watch_departures
+    // The keys entered last, with their lengths and hashes, by symbol (see
+    // code_dom_key_of): a merge enters a declaration's members right after it.
+    struct RecentKey {
+        const SorvaneSymbol *symbol = nullptr;
+        const char *key = nullptr;  // the key string it was entered with
+        std::size_t length = 0;
+        guint hash = 0;
+    };
+    std::array<RecentKey, 64> recent_keys{};
+    RecentKey &recent_key(const SorvaneSymbol *symbol) noexcept {
+        const auto address = reinterpret_cast<std::uintptr_t>(symbol);
+        return recent_keys[(address >> 4) % recent_keys.size()];
+    }
 };
 
 namespace {
@@ -411,13 +424,22 @@ guint table_hash(gconstpointer key) noexcept {
     return key == memo.key ? memo.hash : g_str_hash(key);
 }
 
+// g_str_hash of the text of a string hashed to `h` followed by `n` more bytes: GLib's
+// hash reads a string from the front, one signed byte at a time.
+guint str_hash_on(guint h, const char *more, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h << 5) + h + static_cast<guint>(static_cast<signed char>(more[i]));
+    return h;
+}
+
 // Lets the table take `hash` for `key` while alive. The key's text must not change
 // meanwhile; another string of the same text may take the same hash (`also`).
 class KeyHashScope {
 public:
-    explicit KeyHashScope(const char *key) noexcept : saved_(key_hash_memo) {
-        key_hash_memo = {key, g_str_hash(key)};
+    KeyHashScope(const char *key, guint hash) noexcept : saved_(key_hash_memo) {
+        key_hash_memo = {key, hash};
     }
+    guint hash() const noexcept { return key_hash_memo.hash; }
     ~KeyHashScope() { key_hash_memo = saved_; }
     void also(const char *same_text) noexcept { key_hash_memo.key = same_text; }
     KeyHashScope(const KeyHashScope &) = delete;
@@ -661,15 +683,18 @@ char *take_entry(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     char *key = self->priv->keys.take(symbol);
     if (!key) return nullptr;
     symbol->priv->keyed = false;
+    if (auto &recent = self->priv->recent_key(symbol); recent.symbol == symbol) recent = {};
     if (self->symbols) vala_map_remove(table(self), key);
     if (const char *dot = strrchr(key, '.')) self->priv->dotted.erase(NameIndex::hash(dot + 1), symbol);
     return key;
 }
 
-// Enters `symbol` under `owned`, whose entry is free; the key string passes to the index.
-void enter(SorvaneCodeDom *self, SorvaneSymbol *symbol, char *owned) noexcept {
+// Enters `symbol` under `owned`, whose entry is free and whose hash is `hash`; the key
+// string passes to the index.
+void enter(SorvaneCodeDom *self, SorvaneSymbol *symbol, char *owned, guint hash) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     p->keys.insert(symbol, owned);
+    p->recent_key(symbol) = {symbol, owned, strlen(owned), hash};
     vala_map_set(table(self), owned, symbol);
     if (const char *dot = strrchr(owned, '.')) p->dotted.insert(NameIndex::hash(dot + 1), symbol);
     symbol->priv->keyed = true;
@@ -772,7 +797,8 @@ void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
     if (list.empty()) p->shadowed.erase(named);
     char *owned = g_strdup(key);
     p->leftovers.key_entered(owned);
-    enter(self, heir, owned);
+    KeyHashScope hashed(owned, g_str_hash(owned));
+    enter(self, heir, owned, hashed.hash());
     challenge_late_bindings(self, heir->priv->name, owned);
 }
 
@@ -837,34 +863,44 @@ void challenge_by_whole_name(SorvaneCodeDom *self, SorvaneSymbol *symbol, const 
 
 } // namespace
 
-GStr code_dom_key_of(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
+SymbolKey code_dom_key_of(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept {
     // While every key is its symbol's current name (see sorvane_code_dom_lookup), a
     // keyed parent's key is the first part of the name: the rest is the symbol's own.
+    // The parent was mostly entered just before, and then its key's hash is known, and
+    // the table's hash of the whole key goes on from it over the symbol's part.
     SorvaneCodeDomPrivate *p = self->priv;
     SorvaneSymbol *parent = symbol->priv->parent;
     const char *name = symbol->priv->name;
     if (name && parent && parent->priv->name && parent->priv->keyed && p->keys_clean &&
         p->clean_epoch == symbol_rename_epoch() && !exhaustive_resolution()) {
         if (const char *prefix = p->keys.find(parent)) {
-            const size_t m = strlen(prefix), n = strlen(name);
+            const auto &recent = p->recent_key(parent);
+            const bool known = recent.symbol == parent && recent.key == prefix;
+            const size_t m = known ? recent.length : strlen(prefix), n = strlen(name);
             auto *key = static_cast<char *>(g_malloc(m + n + 2));
             memcpy(key, prefix, m);
             key[m] = '.';
             memcpy(key + m + 1, name, n + 1);
-            return GStr(key);
+            SymbolKey made{GStr(key)};
+            if (known) {
+                made.hash = str_hash_on(recent.hash, key + m, n + 1);
+                made.hashed = true;
+            }
+            return made;
         }
     }
-    return GStr(sorvane_symbol_get_fully_qualified_name(symbol));
+    return {GStr(sorvane_symbol_get_fully_qualified_name(symbol))};
 }
 
-void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr given) noexcept {
+void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, SymbolKey made) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
+    GStr given = std::move(made.text);
     const char *key = given.get();
     // Added to one more file, the symbol is visited again, and so is whatever read it.
     p->leftovers.wake(symbol);
     p->leftovers.changed(symbol);
     if (key && self->symbols) {
-        KeyHashScope hashed(key);
+        KeyHashScope hashed(key, made.hashed ? made.hash : g_str_hash(key));
         auto *present = static_cast<SorvaneSymbol *>(vala_map_get(table(self), key));
         const bool displaced = present != nullptr;
         if (present && present != symbol && names_a_type(present) && !names_a_type(symbol)) {
@@ -890,7 +926,7 @@ void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr 
             // A replaced entry is a change of that key like a new one: the leftovers
             // that probed it wake, whichever symbol they found there.
             p->leftovers.key_entered(owned);
-            enter(self, symbol, owned);
+            enter(self, symbol, owned, hashed.hash());
             if (!strchr(owned, '.') && !displaced) challenge_by_whole_name(self, symbol, owned);
             if (!p->dead.empty()) {
                 auto same_key = [owned](const DeadEntry &e) {

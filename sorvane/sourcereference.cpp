@@ -3,6 +3,7 @@
 
 #include "private/check.hpp"
 #include "private/fundamental.hpp"
+#include "private/sourcefile.hpp"
 
 using namespace sorvane;
 
@@ -40,6 +41,14 @@ SorvaneSourceReference *sorvane_source_reference_construct(GType object_type) {
 
 SorvaneSourceReference *sorvane_source_reference_new(void) {
     return sorvane_source_reference_construct(SORVANE_TYPE_SOURCE_REFERENCE);
+}
+
+SorvaneSourceReference *sorvane::source_reference_new_span(SorvaneSourceFile *file, int first_line,
+                                                           int first_column, int last_line,
+                                                           int last_column) noexcept {
+    SorvaneSourceReference *self = Frame::create(SORVANE_TYPE_SOURCE_REFERENCE);
+    *self->priv = {file, first_line, last_line, first_column, last_column};
+    return self;
 }
 
 SorvaneSourceFile *sorvane_source_reference_get_file(SorvaneSourceReference *self) {

@@ -101,6 +101,22 @@ TEST(CodeDom, LookupFindsSymbolsByTheirCurrentName) {
     EXPECT_EQ(vala_map_get_size(table(dom.get())), 2); // N, and K's member
 }
 
+TEST(CodeDom, MembersAreFoundUnderTheirKeysWhateverTheirBytes) {
+    // A member's key is made from its parent's; the table must find it under the text,
+    // bytes beyond ASCII included, as under a key made whole.
+    CodeDomPtr dom = make_code_dom();
+    const char *file = "/nonexistent/a.vala";
+    SorvaneSymbol *ns = declare(dom.get(), root_of(dom.get()), "N", SORVANE_MEMBER_TYPE_NAMESPACE, file);
+    SorvaneSymbol *k = declare(dom.get(), ns, "\xc3\x91" "and\xc3\xba", SORVANE_MEMBER_TYPE_CLASS, file);
+    SorvaneSymbol *f = declare(dom.get(), k, "\xc3\xbc", SORVANE_MEMBER_TYPE_FIELD, file);
+    SorvaneSymbol *m = declare(dom.get(), k, "m", SORVANE_MEMBER_TYPE_METHOD, file);
+    EXPECT_EQ(vala_map_get(table(dom.get()), "N.\xc3\x91" "and\xc3\xba"), k);
+    EXPECT_EQ(vala_map_get(table(dom.get()), "N.\xc3\x91" "and\xc3\xba.\xc3\xbc"), f);
+    EXPECT_EQ(vala_map_get(table(dom.get()), "N.\xc3\x91" "and\xc3\xba.m"), m);
+    SymbolPtr found(sorvane_code_dom_lookup(dom.get(), "N.\xc3\x91" "and\xc3\xba.\xc3\xbc"));
+    EXPECT_EQ(found.get(), f);
+}
+
 TEST(CodeDom, RemovingOneOfTwoSameNamedSymbolsKeepsTheOthersEntry) {
     // Two files each declaring class N.B give two sibling symbols of one name.
     CodeDomPtr dom = make_code_dom();

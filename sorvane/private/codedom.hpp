@@ -17,11 +17,18 @@ namespace sorvane {
 
 class SliceBudget;
 
+// A key for the symbol table, with the table's hash of it when that came for little
+// (a key built from its parent's).
+struct SymbolKey {
+    GStr text;
+    guint hash = 0;
+    bool hashed = false;
+};
 // The key `symbol` is entered under: its fully qualified name.
-GStr code_dom_key_of(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
+SymbolKey code_dom_key_of(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;
 // Enters `symbol` under `key` (replacing the entry of that key) and appends it to the
 // unresolved list. The key string passes to the table.
-void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, GStr key) noexcept;
+void code_dom_register_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol, SymbolKey key) noexcept;
 // Takes `symbol` out of the table (its own entry, whatever its name is now) and out of
 // the unresolved list.
 void code_dom_unregister_symbol(SorvaneCodeDom *self, SorvaneSymbol *symbol) noexcept;

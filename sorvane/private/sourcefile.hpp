@@ -38,6 +38,11 @@ std::uint32_t source_file_filename_hash(const char *filename) noexcept;
 std::uint32_t source_file_filename_hash(SorvaneSourceFile *file) noexcept;
 const char *source_file_get_text(SorvaneSourceFile *file) noexcept;
 
+// A new source reference into `file` (not owned by it) with the span given.
+SorvaneSourceReference *source_reference_new_span(SorvaneSourceFile *file, int first_line,
+                                                  int first_column, int last_line,
+                                                  int last_column) noexcept;
+
 // Takes one listing of `symbol` out of the file's list (absent once empty).
 void source_file_unlist_symbol(SorvaneSourceFile *file, SorvaneSymbol *symbol) noexcept;
 // While the code DOM drops its whole tree, each dying symbol unlists itself: every
