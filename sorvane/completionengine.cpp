@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -455,26 +456,32 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             priv->current_parsing_total_file_count.store(size);
         }
 
-        for (SorvaneSourceItem *item : view<SorvaneSourceItem>(batch.get())) {
-            const char *path = sorvane_source_item_get_path(item);
-            sorvane_utils_trace("completionengine:278: engine %s: parsing source: %s", self->id, path);
-            double start = seconds(timer);
-            double parsed = 0;
-            auto parser = adopt(sorvane_parser_new_with_source(item));
-            auto result = adopt(sorvane_parser_parse(parser.get()));
-            const TextPrint print = parser_text_print(parser.get());
-            const std::size_t bytes = parser_input_length(parser.get());
+        // Each file's tree is checked for depth while the next file is parsed; a parsed
+        // file waits here for its check and hand-over.
+        struct Parsed {
+            Ref<SorvaneParser> parser;
+            Ref<SorvaneParseResult> result;
+            SorvaneSourceItem *item;
+            double start;   // on the timer
+            double parsed;  // the parse's own time
+        };
+        std::optional<Parsed> pending;
+        auto hand_over = [&](Parsed &done) {
+            const char *path = sorvane_source_item_get_path(done.item);
+            const double checking = seconds(timer);
+            parser_check_depth(done.parser.get(), done.result.get());
+            const double parsed = done.parsed + (seconds(timer) - checking);
+            const TextPrint print = parser_text_print(done.parser.get());
+            const std::size_t bytes = parser_input_length(done.parser.get());
             // The parser holds the tree too: it goes before the hand-over, so that the
             // tree's last reference is never this thread's once the main loop reads it.
-            parser = nullptr;
+            done.parser = nullptr;
 
             {
                 std::unique_lock<std::mutex> lock(priv->parse_result_list.lock);
                 auto &queue = priv->parse_result_list;
-                queue.items.push_back(
-                    {result, print, sequence_of[item], bytes});
+                queue.items.push_back({std::move(done.result), print, sequence_of[done.item], bytes});
                 queue.bytes += bytes;
-                result = nullptr;
                 // The first result of the thread's run waits a little; after that the
                 // main loop may have caught up with the thread (see below), and a later
                 // result is taken as soon as the loop is idle.
@@ -485,7 +492,6 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                     if (first_result) priv->banking = true;
                 }
                 first_result = false;
-                parsed = seconds(timer) - start;
                 // Parsing further ahead of the merges would only hold more trees.
                 queue.room.wait(lock, [&] {
                     const bool early = priv->banking;
@@ -497,12 +503,32 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
                 });
             }
 
-            double spent = seconds(timer) - start;
             // The parse time leaves out the wait for room, which is the main loop's time.
             priv->parse_usec.fetch_add(gint64(parsed * G_USEC_PER_SEC));
             sorvane_utils_trace("completionengine:292: engine %s: parsing source: %s done %g",
-                                self->id, path, spent);
+                                self->id, path, seconds(timer) - done.start);
+        };
+
+        for (SorvaneSourceItem *item : view<SorvaneSourceItem>(batch.get())) {
+            const char *path = sorvane_source_item_get_path(item);
+            // Each file's trace comes after the one before it is done, although its
+            // parse starts while that one is checked.
+            if (!pending)
+                sorvane_utils_trace("completionengine:278: engine %s: parsing source: %s", self->id, path);
+            double start = seconds(timer);
+            auto parser = adopt(sorvane_parser_new_with_source(item));
+            const double read = seconds(timer) - start;
+            ParseRun run(parser.get());
+            if (pending) {
+                hand_over(*pending);
+                pending.reset();
+                sorvane_utils_trace("completionengine:278: engine %s: parsing source: %s", self->id, path);
+            }
+            auto result = adopt(run.finish());
+            pending.emplace(Parsed{std::move(parser), std::move(result), item, start, read + run.seconds()});
         }
+        if (pending) hand_over(*pending);
+        pending.reset();
         batch = nullptr;
 
         if (!priv->holds_codedom.load()) break;

@@ -362,7 +362,7 @@ size_t stack_size_for(size_t input_length) noexcept {
 }
 
 struct Job {
-    const std::function<void()> *work;
+    std::function<void()> work;
     const void *keep_from = nullptr;
 };
 
@@ -371,7 +371,7 @@ thread_local Job *running = nullptr;
 void *run(void *data) noexcept {
     auto *job = static_cast<Job *>(data);
     running = job;
-    (*job->work)();
+    job->work();
     running = nullptr;
     return nullptr;
 }
@@ -382,7 +382,14 @@ void keep_abandoned_frames(const void *low) noexcept {
     if (running && low) running->keep_from = low;
 }
 
-void run_on_large_stack(size_t input_length, const std::function<void()> &work) noexcept {
+struct LargeStackRun::Thread {
+    Job job;
+    pthread_t thread;
+    void *stack;
+    size_t size;
+};
+
+LargeStackRun::LargeStackRun(size_t input_length, std::function<void()> work) noexcept {
     size_t page = size_t(sysconf(_SC_PAGESIZE));
     size_t size = (stack_size_for(input_length) + page - 1) / page * page;
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
@@ -402,33 +409,17 @@ void run_on_large_stack(size_t input_length, const std::function<void()> &work) 
     if (stack != MAP_FAILED) {
         // A guard page at the low end: an overflow faults instead of writing below.
         mprotect(stack, page, PROT_NONE);
+        thread_.reset(new Thread{{std::move(work)}, {}, stack, size});
         pthread_attr_t attr;
-        pthread_t thread;
-        Job job{&work};
         bool started = false;
         if (pthread_attr_init(&attr) == 0) {
             started = pthread_attr_setstack(&attr, stack, size) == 0 &&
-                      pthread_create(&thread, &attr, run, &job) == 0;
+                      pthread_create(&thread_->thread, &attr, run, &thread_->job) == 0;
             pthread_attr_destroy(&attr);
         }
-        if (started) {
-            pthread_join(thread, nullptr);
-            if (!job.keep_from) {
-                munmap(stack, size);
-                return;
-            }
-            // Frames abandoned by a tripped loop guard hold the last pointers to what
-            // libvala had built: the pages from there to the top stay, and the rest of
-            // the reservation goes.
-            auto low = reinterpret_cast<uintptr_t>(job.keep_from) / page * page;
-            auto base = reinterpret_cast<uintptr_t>(stack);
-            if (low > base + page && low < base + size) munmap(stack, low - page - base);
-            else low = base;
-#if SORVANE_HAVE_LSAN
-            __lsan_register_root_region(reinterpret_cast<void *>(low), base + size - low);
-#endif
-            return;
-        }
+        if (started) return;
+        work = std::move(thread_->job.work);
+        thread_.reset();
         munmap(stack, size);
     }
     // No thread to be had: the bracket scan still protects this stack from the common
@@ -436,6 +427,35 @@ void run_on_large_stack(size_t input_length, const std::function<void()> &work) 
     g_warning("parser-limits:%d: no thread with a large stack for the parser; parsing on the "
               "caller's thread", __LINE__);
     work();
+}
+
+void LargeStackRun::wait() noexcept {
+    if (!thread_) return;
+    pthread_join(thread_->thread, nullptr);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void *stack = thread_->stack;
+    const size_t size = thread_->size;
+    const void *keep_from = thread_->job.keep_from;
+    thread_.reset();
+    if (!keep_from) {
+        munmap(stack, size);
+        return;
+    }
+    // Frames abandoned by a tripped loop guard hold the last pointers to what libvala had
+    // built: the pages from there to the top stay, and the rest of the reservation goes.
+    auto low = reinterpret_cast<uintptr_t>(keep_from) / page * page;
+    auto base = reinterpret_cast<uintptr_t>(stack);
+    if (low > base + page && low < base + size) munmap(stack, low - page - base);
+    else low = base;
+#if SORVANE_HAVE_LSAN
+    __lsan_register_root_region(reinterpret_cast<void *>(low), base + size - low);
+#endif
+}
+
+LargeStackRun::~LargeStackRun() { wait(); }
+
+void run_on_large_stack(size_t input_length, const std::function<void()> &work) noexcept {
+    LargeStackRun(input_length, work).wait();
 }
 
 } // namespace sorvane::parser_limits

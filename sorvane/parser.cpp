@@ -26,6 +26,8 @@ struct _SorvaneParserPrivate {
     SorvaneSourceItem *source = nullptr;
     TextPrint print;  // see parser_text_print
     std::size_t input_length = 0;  // of the text read for the source: see parser_input_length
+    // The last parse left its tree's depth check to parser_check_depth.
+    bool depth_unchecked = false;
 };
 
 namespace {
@@ -206,10 +208,14 @@ const char *prepare_genie_text(SorvaneParseResult *result, ValaSourceFile *file,
     return vala_source_file_get_mapped_contents(file);
 }
 
+char *too_deep_message() noexcept {
+    return g_strdup_printf("too deeply nested: more than %d levels", parser_limits::kMaxTreeDepth);
+}
+
 // Runs on the large-stack thread: libvala's parse, and the freeing of a tree too deep
-// for anyone else to walk.
-void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
-                   SorvaneParseResult *result) noexcept {
+// for anyone else to walk (unless check_depth leaves the depth to parser_check_depth).
+void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source, SorvaneParseResult *result,
+                   bool check_depth) noexcept {
     Ref<ValaCodeContext> dropped;
     {
         ValaCodeContext *context = self->priv->context.get();
@@ -267,11 +273,10 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source,
                                               guard.total, guard.tokens));
             }
         }
-        if (parse && !fault.found) {
+        self->priv->depth_unchecked = parse && !fault.found && !check_depth;
+        if (parse && !fault.found && check_depth) {
             fault = parser_limits::check_tree_depth(context);
-            if (fault.found)
-                message.reset(g_strdup_printf("too deeply nested: more than %d levels",
-                                              parser_limits::kMaxTreeDepth));
+            if (fault.found) message.reset(too_deep_message());
         }
         if (fault.found) {
             report_refusal(result, first_file(context), fault, message.get());
@@ -300,6 +305,20 @@ std::size_t sorvane::parser_input_length(SorvaneParser *parser) noexcept {
     return parser->priv->input_length;
 }
 
+namespace {
+
+// What a parse result says of its source, once parsed.
+void describe_result(SorvaneParser *self, SorvaneParseResult *result) noexcept {
+    SorvaneSourceItem *source = self->priv->source;
+    g_free(result->source_path);
+    result->source_path = g_strdup(sorvane_source_item_get_path(source));
+    result->is_glib = source->is_glib;
+    result->is_edited = source->content != nullptr;
+    result->context = static_cast<ValaCodeContext *>(vala_code_context_ref(self->priv->context.get()));
+}
+
+} // namespace
+
 SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, nullptr);
     SorvaneParseResult *result = sorvane_parse_result_new();
@@ -310,12 +329,53 @@ SorvaneParseResult *sorvane_parser_parse(SorvaneParser *self) {
     // libvala recurses once per level of nesting: it runs on a stack sized for this
     // input, whichever thread called.
     parser_limits::run_on_large_stack(self->priv->input_length,
-                                      [&] { parse_guarded(self, source, result); });
-
-    g_free(result->source_path);
-    result->source_path = g_strdup(sorvane_source_item_get_path(source));
-    result->is_glib = source->is_glib;
-    result->is_edited = source->content != nullptr;
-    result->context = static_cast<ValaCodeContext *>(vala_code_context_ref(self->priv->context.get()));
+                                      [&] { parse_guarded(self, source, result, true); });
+    describe_result(self, result);
     return result;
+}
+
+sorvane::ParseRun::ParseRun(SorvaneParser *parser) noexcept
+    : parser_(parser), result_(adopt(sorvane_parse_result_new())) {
+    SorvaneSourceItem *source = parser->priv->source;
+    if (!parser->priv->context || !source) return;
+    run_.emplace(parser->priv->input_length, [this, source] {
+        const gint64 start = g_get_monotonic_time();
+        parse_guarded(parser_, source, result_.get(), false);
+        seconds_ = double(g_get_monotonic_time() - start) / G_USEC_PER_SEC;
+    });
+}
+
+SorvaneParseResult *sorvane::ParseRun::finish() noexcept {
+    if (!run_) return result_.release();
+    run_->wait();
+    run_.reset();
+    describe_result(parser_, result_.get());
+    return result_.release();
+}
+
+void sorvane::parser_check_depth(SorvaneParser *self, SorvaneParseResult *result) noexcept {
+    if (!self->priv->depth_unchecked) return;
+    self->priv->depth_unchecked = false;
+    parser_limits::Fault fault;
+    // The walk goes no deeper than the limit, but the freeing of a tree past it is a
+    // walk of the whole depth: both run on a stack sized for the input.
+    parser_limits::run_on_large_stack(self->priv->input_length, [&] {
+        ValaCodeContext *context = self->priv->context.get();
+        {
+            ContextScope current(context);
+            fault = parser_limits::check_tree_depth(context);
+        }
+        if (!fault.found) return;
+        GStr message(too_deep_message());
+        report_refusal(result, first_file(context), fault, message.get());
+        // The file stays known with nothing in it, as one whose text was refused before
+        // parsing; the tree goes here, with the last references to it.
+        Ref<ValaCodeContext> dropped = std::move(self->priv->context);
+        vala_code_context_unref(std::exchange(result->context, nullptr));
+        self->priv->context = adopt(vala_code_context_new());
+        sorvane_parser_add_source_item(self, self->priv->source);
+        dropped = nullptr;
+        result->context =
+            static_cast<ValaCodeContext *>(vala_code_context_ref(self->priv->context.get()));
+    });
 }

@@ -140,6 +140,47 @@ TEST(Nesting, TooDeepIsRefusedOnAnyThread) {
     }
 }
 
+// The engine checks each tree's depth while it parses the next file: every form still
+// reaches the editor refused, in queue order, and the model lists nothing of it.
+TEST(Nesting, TooDeepIsRefusedByTheEngine) {
+    LogCapture capture;
+    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("nesting");
+    int ends = 0;
+    g_signal_connect(engine, "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends);
+    std::vector<SorvaneParseResult *> results;
+    g_signal_connect(engine, "file-parsed", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *, SorvaneParseResult *r, std::vector<SorvaneParseResult *> *out) {
+        out->push_back(static_cast<SorvaneParseResult *>(vala_report_ref(r)));
+    }), &results);
+
+    std::vector<std::string> paths, texts;
+    for (const Form &form : forms()) {
+        paths.push_back(std::string("/deep/") + form.name + "." + form.extension);
+        texts.push_back(form.text(form.refused));
+        sorvane_completion_engine_queue_sourcefile(engine, paths.back().c_str(), texts.back().c_str(), FALSE, FALSE);
+    }
+    ASSERT_TRUE(run_until([&] { return ends > 0; }, 120000));
+
+    std::vector<std::string> order;
+    for (SorvaneParseResult *r : results)
+        if (g_str_has_prefix(r->source_path, "/deep/")) order.push_back(r->source_path);
+    EXPECT_EQ(order, paths);
+    for (SorvaneParseResult *r : results) {
+        if (g_str_has_prefix(r->source_path, "/deep/")) {
+            EXPECT_TRUE(mentions_nesting(r->errors)) << r->source_path;
+        }
+    }
+    SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (SorvaneSourceFile *file = sorvane_code_dom_lookup_source_file(codedom, paths[i].c_str())) {
+            EXPECT_EQ(size(sorvane_source_file_get_symbols(file)), 0) << paths[i];
+            sorvane_source_file_unref(file);
+        }
+        probe::ask_everything(codedom, paths[i].c_str(), texts[i], 1, 20);
+    }
+    for (SorvaneParseResult *r : results) vala_report_unref(r);
+    g_object_unref(engine);
+}
+
 TEST(Nesting, RefusedTextIsReportedWhereTheNestingGoesTooDeep) {
     // The class body is the first level; the 256th parenthesis is the 257th.
     SorvaneParseResult *result = parse("deep.vala", "class A {\n  int x = " + repeat("(", 300) + ";\n}\n");

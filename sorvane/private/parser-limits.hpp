@@ -18,6 +18,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "sorvane.h"
 
@@ -88,8 +89,25 @@ void note_token() noexcept;
 // frames that a tripped guard abandoned there.
 void keep_abandoned_frames(const void *low) noexcept;
 
-// Runs work on a thread whose stack is large enough for a parse of input_length bytes,
-// and waits for it. Falls back to the calling thread when no such thread can be had.
+// Work running on a thread of its own whose stack is large enough for a parse of
+// input_length bytes, started on construction; wait() (or the destructor) waits for it.
+// Runs the work on the calling thread, before the constructor returns, when no such
+// thread can be had.
+class LargeStackRun {
+public:
+    LargeStackRun(size_t input_length, std::function<void()> work) noexcept;
+    ~LargeStackRun();
+    void wait() noexcept;
+
+    LargeStackRun(const LargeStackRun &) = delete;
+    LargeStackRun &operator=(const LargeStackRun &) = delete;
+
+private:
+    struct Thread;
+    std::unique_ptr<Thread> thread_;
+};
+
+// Runs work on such a thread and waits for it.
 void run_on_large_stack(size_t input_length, const std::function<void()> &work) noexcept;
 
 } // namespace sorvane::parser_limits
