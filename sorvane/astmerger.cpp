@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -330,6 +331,51 @@ struct TextCursor {
     }
 };
 
+// The bits set in a mask of sixteen bytes' tests: without the processor's own count,
+// which the baseline instruction set lacks, a table of bytes beats the library call.
+constexpr auto byte_bits = [] {
+    std::array<std::uint8_t, 256> bits{};
+    for (unsigned i = 0; i < 256; ++i) bits[i] = std::uint8_t((i & 1) + bits[i / 2]);
+    return bits;
+}();
+
+inline int bits_of(unsigned mask16) noexcept {
+    return byte_bits[mask16 & 0xFF] + byte_bits[(mask16 >> 8) & 0xFF];
+}
+
+// Passes the text of a one-line literal up to its closing `quote`, a backslash or the end
+// of the line, one column a character. Sixteen bytes at a time where the processor has
+// the instructions.
+void skip_literal_text(TextCursor &c, char quote) noexcept {
+    const char *p = c.p;
+    int column = c.column;
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\'),
+                  newline = _mm_set1_epi8('\n'), top = _mm_set1_epi8(char(0xC0)),
+                  follow = _mm_set1_epi8(char(0x80));
+    for (; c.end - p >= 16; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        auto stops = unsigned(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, backslash)),
+            _mm_cmpeq_epi8(v, newline))));
+        // The bytes that continue a character take no column of their own.
+        auto continuing = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), follow)));
+        const unsigned at = stops ? unsigned(__builtin_ctz(stops)) : 16;
+        column += int(at) - bits_of(continuing & ((1u << at) - 1));
+        if (stops) {
+            p += at;
+            c.p = p;
+            c.column = column;
+            return;
+        }
+    }
+#endif
+    for (; p < c.end && *p != quote && *p != '\\' && *p != '\n'; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++column;
+    c.p = p;
+    c.column = column;
+}
+
 // Skips a comment or literal starting at the cursor; false when none starts there.
 bool skip_comment_or_literal(TextCursor &c) noexcept {
     // Comments hold no literal: their bytes are columns as they are, and a line break
@@ -365,8 +411,11 @@ bool skip_comment_or_literal(TextCursor &c) noexcept {
     if (*c.p == '"' || *c.p == '\'') {
         char quote = *c.p;
         c.advance();
-        while (!c.done() && *c.p != quote && *c.p != '\n') {
-            if (*c.p == '\\' && c.p + 1 < c.end) c.advance(true);
+        while (true) {
+            skip_literal_text(c, quote);
+            if (c.done() || *c.p == quote || *c.p == '\n') break;
+            // A backslash, and what it escapes.
+            if (c.p + 1 < c.end) c.advance(true);
             c.advance(true);
         }
         if (!c.done()) c.advance(true);
@@ -433,33 +482,65 @@ void skip_directive(TextCursor &c) noexcept {
     }
 }
 
-// The bytes at which the scan of a body has something to do: braces, and what may
-// begin a comment, a literal or a new line.
+// The bytes at which the scan of a body has something to do: braces, what may begin a
+// comment or a literal, and '#', which begins a directive at the start of a line.
 constexpr auto body_stop = [] {
     std::array<bool, 256> stop{};
-    for (unsigned char ch : {'{', '}', '/', '"', '\'', '\n'}) stop[ch] = true;
+    for (unsigned char ch : {'{', '}', '/', '"', '\'', '#'}) stop[ch] = true;
     return stop;
 }();
 
-// The first byte from `p` on, before `end`, that is one of body_stop's. Sixteen bytes
-// at a time where the processor has the instructions: a body's lines are mostly plain.
-const char *next_body_stop(const char *p, const char *end) noexcept {
+// Moves the cursor to the first byte from it on that is one of body_stop's (or to the
+// end), counting the lines it passes. Sixteen bytes at a time where the processor has
+// the instructions: a body's lines are mostly plain, one column a byte.
+void to_body_stop(TextCursor &c) noexcept {
+    const char *p = c.p;
+    const char *const end = c.end;
+    int line = c.line;
+    const char *line_begin = nullptr;  // after the last line break passed, if any
 #if defined(__SSE2__)
     const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'),
                   slash = _mm_set1_epi8('/'), quote = _mm_set1_epi8('"'),
-                  apostrophe = _mm_set1_epi8('\''), newline = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
+                  apostrophe = _mm_set1_epi8('\''), hash = _mm_set1_epi8('#'),
+                  newline = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
                          _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, quote))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, newline)));
-        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(unsigned(mask));
-        p += 16;
+            _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe), _mm_cmpeq_epi8(v, hash)));
+        auto stops = unsigned(_mm_movemask_epi8(hit));
+        auto breaks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+        const unsigned at = stops ? unsigned(__builtin_ctz(stops)) : 16;
+        breaks &= (1u << at) - 1;
+        if (breaks) {
+            line += bits_of(breaks);
+            line_begin = p + (31 - __builtin_clz(breaks)) + 1;
+        }
+        if (stops) {
+            p += at;
+            goto found;
+        }
     }
 #endif
-    while (p < end && !body_stop[static_cast<unsigned char>(*p)]) ++p;
-    return p;
+    for (; p < end && !body_stop[static_cast<unsigned char>(*p)]; ++p)
+        if (*p == '\n') {
+            ++line;
+            line_begin = p + 1;
+        }
+#if defined(__SSE2__)
+found:
+#endif
+    c.column = line_begin ? int(p - line_begin) : c.column + int(p - c.p);
+    c.line = line;
+    c.p = p;
+}
+
+// Whether only blanks stand between the start of the line and `p`: the body's first
+// byte, '{', stands before any `p` the scan asks about.
+bool starts_line(const char *p) noexcept {
+    while (p[-1] == ' ' || p[-1] == '\t') --p;
+    return p[-1] == '\n';
 }
 
 // Vala: the brace that closes the body opened after the header. The scan from the body's
@@ -483,17 +564,8 @@ bool vala_declaration_end(TextCursor c, BraceEnds &ends,
         return true;
     }
     std::vector<std::size_t> open;
-    bool line_start = false;
-    while (!c.done()) {
-        if (line_start) {
-            line_start = false;
-            skip_directive(c);
-            continue;
-        }
-        // Most of a body is plain text, one column per byte as advance () counts it.
-        const char *stop = next_body_stop(c.p, c.end);
-        c.column += int(stop - c.p);
-        c.p = stop;
+    while (true) {
+        to_body_stop(c);
         if (c.done()) break;
         char ch = *c.p;
         if ((ch == '/' || ch == '"' || ch == '\'') && skip_comment_or_literal(c)) continue;
@@ -508,8 +580,9 @@ bool vala_declaration_end(TextCursor c, BraceEnds &ends,
                 *column = end.column;
                 return true;
             }
-        } else if (ch == '\n') {
-            line_start = true;
+        } else if (ch == '#' && starts_line(c.p)) {
+            skip_directive(c);
+            continue;
         }
         c.advance();
     }
