@@ -1218,15 +1218,40 @@ struct HoledList {
     // a released copy, bound to the same common types): waiting for eight passes before
     // indexing cost twice as much as the indexes did.
     long scanned = 0;
-    // Open addressing, keyed by referrer; empty until built. Slots from `indexed` on were
-    // appended after the index was built and are searched from the end.
-    std::vector<std::pair<gpointer, int>> index;
+    // Open addressing by referrer, holding slot numbers (kNoSlot: empty); empty until
+    // built. The referrer is read from its slot: an indexed slot that became a hole
+    // matches nothing, and the probe goes past it. Slots from `indexed` on were appended
+    // after the index was built and are searched from the end.
+    std::vector<int> index;
     int index_bits = 0;
     int indexed = 0;
 };
 
+// An empty index entry. Not -1: a fill of one repeated byte becomes a memset, whose
+// string instruction instruction-counting profilers count byte by byte.
+constexpr int kNoSlot = INT_MIN;
+
 // The lists with holes, each holding a reference; null while no scope is open.
 std::unordered_map<ValaList *, HoledList> *holed_lists = nullptr;
+
+// The indexes of closed scopes, kept for the next ones: a long list's index is too large
+// for the allocator's free lists, and fresh pages for each scope cost more than filling
+// the index does. Main loop only, as the scopes are. Never destroyed: a model dropped
+// from a static at exit may still close scopes after the statics have gone.
+std::vector<std::vector<int>> &spare_indexes() noexcept {
+    static auto *spare = new std::vector<std::vector<int>>();
+    return *spare;
+}
+constexpr std::size_t kSpareIndexSlots = std::size_t(1) << 20;  // 4 MiB in all
+
+void retire_index(HoledList &h) noexcept {
+    if (h.index.capacity() == 0) return;
+    std::vector<std::vector<int>> &spare = spare_indexes();
+    std::size_t kept = 0;
+    for (const std::vector<int> &v : spare) kept += v.capacity();
+    if (kept + h.index.capacity() <= kSpareIndexSlots) spare.push_back(std::move(h.index));
+    h.index = {};
+}
 
 std::size_t index_hash(gconstpointer item, int bits) noexcept {
     return std::size_t((guint64(reinterpret_cast<guintptr>(item)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
@@ -1236,13 +1261,18 @@ void build_index(HoledList &h, gpointer *slots, int size) noexcept {
     int bits = 4;
     while ((std::size_t(1) << bits) < std::size_t(size) * 2) ++bits;
     h.index_bits = bits;
-    h.index.assign(std::size_t(1) << bits, {nullptr, -1});
+    std::vector<std::vector<int>> &spare = spare_indexes();
+    if (!spare.empty()) {
+        h.index = std::move(spare.back());
+        spare.pop_back();
+    }
+    h.index.assign(std::size_t(1) << bits, kNoSlot);
     const std::size_t mask = h.index.size() - 1;
     for (int i = 0; i < size; ++i) {
         if (!slots[i]) continue;
         std::size_t at = index_hash(slots[i], bits);
-        while (h.index[at].first) at = (at + 1) & mask;
-        h.index[at] = {slots[i], i};
+        while (h.index[at] >= 0) at = (at + 1) & mask;
+        h.index[at] = i;
     }
     h.indexed = size;
 }
@@ -1252,12 +1282,9 @@ int find_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexce
     if (h.index.empty() && h.scanned >= 2L * size) build_index(h, slots, size);
     if (!h.index.empty()) {
         const std::size_t mask = h.index.size() - 1;
-        for (std::size_t at = index_hash(item, h.index_bits); h.index[at].first; at = (at + 1) & mask) {
-            if (h.index[at].first != item) continue;
-            // A referrer dropped and linked again sits in the appended slots.
-            if (slots[h.index[at].second] == item) return h.index[at].second;
-            break;
-        }
+        for (std::size_t at = index_hash(item, h.index_bits); h.index[at] >= 0; at = (at + 1) & mask)
+            if (slots[h.index[at]] == item) return h.index[at];
+        // A referrer dropped and linked again sits in the appended slots.
         for (int i = size - 1; i >= h.indexed; --i)
             if (slots[i] == item) return i;
         return -1;
@@ -1285,6 +1312,7 @@ void settle(ValaList *list) noexcept {
     auto it = holed_lists->find(list);
     if (it == holed_lists->end()) return;
     close_up(list, it->second);
+    retire_index(it->second);
     holed_lists->erase(it);
     vala_iterable_unref(list);
 }
@@ -1309,6 +1337,7 @@ void remove_referrer(ValaList *&list, gpointer referrer) noexcept {
     if (++h.holes < array->_size) return;
     // Every link gone: the list goes, as it does when a removal empties it.
     array->_size = 0;
+    retire_index(h);
     holed_lists->erase(it);
     vala_iterable_unref(list);
     list_clear(list);
@@ -1321,6 +1350,7 @@ void sorvane::symbol_forget_holes(ValaList *referrers) noexcept {
     if (G_LIKELY(!holed_lists) || !referrers || list_size(referrers) < kBulkReferrers) return;
     auto it = holed_lists->find(referrers);
     if (it == holed_lists->end()) return;
+    retire_index(it->second);
     holed_lists->erase(it);
     vala_iterable_unref(referrers);
 }
@@ -1334,6 +1364,7 @@ void sorvane::symbol_end_bulk_links() noexcept {
     if (!lists) return;
     for (auto &[list, h] : *lists) {
         close_up(list, h);
+        retire_index(h);
         vala_iterable_unref(list);
     }
     delete lists;
