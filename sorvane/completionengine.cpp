@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #ifdef __linux__
 #include <sched.h>
@@ -34,6 +35,7 @@
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbolresolver.hpp"
+#include "private/treetrim.hpp"
 #include "private/unseen-lock.hpp"
 #include "private/check.hpp"
 #include "private/list.hpp"
@@ -121,6 +123,12 @@ struct _SorvaneCompletionEnginePrivate {
     guint64 queue_sequence = 0;
     std::unordered_map<SorvaneSourceItem *, guint64> sequence_of;
     std::unordered_map<std::string, guint64> removed_after;
+    // The paths the parser threads have parsed, read and written by the parser thread
+    // alone (one runs at a time, each joined before the next starts). A path's first
+    // result can only be merged, so the statements the merger never reads may go from
+    // its tree before it waits in the queue; a later one may be kept or found unchanged,
+    // and the plug-in then sees its tree with "file-parsed" as the parser left it.
+    std::unordered_set<std::string> parsed_paths;
     // The opt-in switch for what the plain model leaves out (see sorvane.h); read by
     // each merge as it starts.
     bool extended_inference = false;
@@ -470,6 +478,11 @@ gpointer sorvane_completion_engine_parse_sources(gpointer data) noexcept {
             const char *path = sorvane_source_item_get_path(done.item);
             const double checking = seconds(timer);
             parser_check_depth(done.parser.get(), done.result.get());
+            // After the depth check, which leaves no tree deeper than the walk may go.
+            // The exhaustive mode merges whole trees, so that its census checks this.
+            if (done.result->context && !exhaustive_resolution() &&
+                priv->parsed_paths.insert(path).second)
+                trim_unread_statements(done.result->context);
             const double parsed = done.parsed + (seconds(timer) - checking);
             const TextPrint print = parser_text_print(done.parser.get());
             const std::size_t bytes = parser_input_length(done.parser.get());

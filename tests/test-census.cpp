@@ -24,12 +24,15 @@
 
 #include "logcapture.hpp"
 #include "merge-fixture.hpp"
+#include "private/astmerger.hpp"
 #include "private/codedom.hpp"
 #include "private/list.hpp"
+#include "private/ref.hpp"
 #include "private/slices.hpp"
 #include "private/sourcefile.hpp"
 #include "private/symbol.hpp"
 #include "private/symbolresolver.hpp"
+#include "private/treetrim.hpp"
 
 using Strings = std::vector<std::string>;
 
@@ -913,6 +916,117 @@ TEST(Census, BulkRemovalOfLinksKeepsTheReferrersInOrder) {
         Seen single = run(false);
         EXPECT_EQ(run(true), single);
         for (SorvaneSymbol *u : users) g_object_unref(u);
+    }
+}
+
+// ---- trees trimmed before they wait --------------------------------------------------
+
+// Every span of the model, the scopes' included, one line per source reference.
+void spans_of(Strings &out, SorvaneSymbol *s, const std::string &place) {
+    ValaList *refs = sorvane_symbol_get_source_references(s);
+    for (int i = 0; i < merge::size(refs); ++i) {
+        SorvaneSourceReference *r = merge::at<SorvaneSourceReference>(refs, i);
+        out.push_back(place + "=" + target(s) + " " +
+                      std::to_string(sorvane_source_reference_get_first_line(r)) + ":" +
+                      std::to_string(sorvane_source_reference_get_first_column(r)) + "-" +
+                      std::to_string(sorvane_source_reference_get_last_line(r)) + ":" +
+                      std::to_string(sorvane_source_reference_get_last_column(r)));
+    }
+    ValaList *children = sorvane_symbol_get_children(s);
+    for (int i = 0; i < merge::size(children); ++i)
+        spans_of(out, merge::at<SorvaneSymbol>(children, i), place + "/" + std::to_string(i));
+}
+
+int empty_statements(ValaBlock *block) {
+    sorvane::Ref<ValaList> statements = sorvane::adopt(vala_block_get_statements(block));
+    int n = 0;
+    for (auto *statement : sorvane::view<ValaCodeNode>(statements.get()))
+        n += VALA_IS_EMPTY_STATEMENT(statement);
+    return n;
+}
+
+// What a trimmed tree lost is what the merger walks past: the model, its spans and the
+// resolver's log come out as from the whole tree, with extended inference too. The
+// fixture has each statement that goes (a call, an assignment, a return ending a switch
+// section, a throw) beside each that stays (lambdas in a call, in a chained call and in
+// an argument, a lock, declarations, scopes).
+TEST(TreeTrim, StatementsTheMergerNeverReadsGoWithoutChangingTheModel) {
+    const char *text = R"(namespace Trim {
+    public delegate void Handler (int x);
+    public errordomain Failure { BAD }
+    public class Box : Object {
+        public int count;
+        public Box chain (Handler h) { return this; }
+        public int work (int n) throws Failure {
+            count = n;
+            chain ((x) => { var inner = x; }).chain ((y) => {
+                var deeper = y;
+            });
+            lock (count) { var held = 1; }
+            switch (n) {
+            case 1:
+                var one = n;
+                print ("one");
+                break;
+            case 2:
+                var two = n;
+                return two;
+            }
+            if (n > 0) {
+                var pos = new Box ();
+                pos.work (n - 1);
+                throw new Failure.BAD ("bad");
+            } else {
+                stdout.printf ("%d", n);
+            }
+            foreach (var s in new string[] { "a" }) {
+                stdout.printf ("%s", s);
+                new Box ().chain ((z) => { var last = z; });
+            }
+            try { work (0); } catch (Failure e) { warning (e.message); }
+            return n;
+        }
+    }
+}
+)";
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "extended inference" : "plain");
+        Strings listings[2];
+        for (int trimmed = 0; trimmed < 2; ++trimmed) {
+            merge::Model model;
+            merge::Parsed parsed(model.write("trim.vala", text), text);
+            if (trimmed) {
+                sorvane::trim_unread_statements(parsed.result->context);
+                // The walk reached the bodies: `work`'s own has lost statements.
+                ValaNamespace *ns = merge::at<ValaNamespace>(
+                    vala_namespace_get_namespaces(
+                        vala_code_context_get_root(parsed.result->context)), 0);
+                ValaClass *box = merge::at<ValaClass>(vala_namespace_get_classes(ns), 0);
+                ValaMethod *work = merge::at<ValaMethod>(vala_object_type_symbol_get_methods(
+                                                             VALA_OBJECT_TYPE_SYMBOL(box)), 1);
+                ASSERT_STREQ(vala_symbol_get_name(VALA_SYMBOL(work)), "work");
+                EXPECT_GT(empty_statements(vala_subroutine_get_body(VALA_SUBROUTINE(work))), 0);
+            }
+            LogCapture capture;
+            SorvaneAstMerger *merger = sorvane_ast_merger_new(model.codedom);
+            sorvane::ast_merger_set_extended_inference(merger, extended);
+            merge::MergeRun run;
+            run(merger, parsed);
+            vala_code_visitor_unref(merger);
+            SorvaneSymbolResolver *resolver = sorvane_symbol_resolver_new();
+            sorvane_symbol_resolver_resolve(resolver, model.codedom);
+            sorvane_symbol_resolver_unref(resolver);
+            Strings &out = listings[trimmed];
+            out = census(model.codedom);
+            spans_of(out, model.root(), "");
+            for (const LogRecord &r : capture.records())
+                if ((r.domain.empty() || r.domain == "Sorvane") && r.level != G_LOG_LEVEL_DEBUG)
+                    out.push_back(std::to_string(r.level) + " " + without(r.message, model.dir));
+        }
+        EXPECT_GT(std::count_if(listings[0].begin(), listings[0].end(),
+                                [](const std::string &l) { return l.find("!lambda") != std::string::npos; }),
+                  2);
+        expect_same_lines("trimmed", listings[1], listings[0]);
     }
 }
 

@@ -1,0 +1,164 @@
+// Trimming a parsed tree of the statements the merger never reads (private/treetrim.hpp).
+//
+// A waiting tree costs some tens of times its text, and most of it is in bodies: the
+// calls, assignments and returns of every method. The merger reads a body for its
+// scopes (blocks, if, loops, try, catch, switch sections, lambdas), its declarations
+// and their initializers; of an expression statement it reads only the lambdas written
+// in it, and it passes every other kind of statement without a look. Those statements
+// go here, on the parser thread, which then reuses their memory for the next tree.
+#include "private/treetrim.hpp"
+
+#include <cstring>
+
+#include "private/context.hpp"
+#include "private/derived.hpp"
+#include "private/list.hpp"
+#include "private/reaper.hpp"
+#include "private/ref.hpp"
+
+namespace sorvane {
+
+namespace {
+
+struct TreeTrimmer {
+    ValaCodeVisitor parent_instance;
+    const char *text;  // of the file being walked
+    const char *text_end;
+    ValaList *dropped;  // owning; the statements taken out, for the reaper
+};
+
+struct TreeTrimmerClass {
+    ValaCodeVisitorClass parent_class;
+};
+
+TreeTrimmer *as_trimmer(ValaCodeVisitor *base) noexcept { return reinterpret_cast<TreeTrimmer *>(base); }
+
+void descend(ValaCodeVisitor *base, gpointer node) noexcept {
+    vala_code_node_accept_children(static_cast<ValaCodeNode *>(node), base);
+}
+
+// True when the statement's text may hold a lambda (`=>`), or when its span cannot be
+// read: such a statement is kept.
+bool may_hold_lambda(TreeTrimmer *self, ValaCodeNode *statement) noexcept {
+    ValaSourceReference *sr = vala_code_node_get_source_reference(statement);
+    if (!sr || !self->text) return true;
+    ValaSourceLocation begin, end;
+    vala_source_reference_get_begin(sr, &begin);
+    vala_source_reference_get_end(sr, &end);
+    const char *p = begin.pos, *last = end.pos;
+    if (!p || !last || p < self->text || last < p || last > self->text_end) return true;
+    // Wherever in its last token the span ends, `=>` is never that token.
+    for (; p < last; ++p) {
+        p = static_cast<const char *>(std::memchr(p, '=', std::size_t(last - p)));
+        if (!p) return false;
+        if (p + 1 < self->text_end && p[1] == '>') return true;
+    }
+    return false;
+}
+
+// The statements the merger's visits never look into. A lock's body is kept: extended
+// inference reads a local declared there (the fixture of the trimming's test shows it).
+bool unread(TreeTrimmer *self, ValaCodeNode *statement) noexcept {
+    if (VALA_IS_EXPRESSION_STATEMENT(statement)) return !may_hold_lambda(self, statement);
+    return VALA_IS_RETURN_STATEMENT(statement) || VALA_IS_THROW_STATEMENT(statement) ||
+           VALA_IS_UNLOCK_STATEMENT(statement) || VALA_IS_DELETE_STATEMENT(statement) ||
+           VALA_IS_YIELD_STATEMENT(statement);
+}
+
+void trim_block(ValaCodeVisitor *base, gpointer node) noexcept {
+    auto *block = static_cast<ValaBlock *>(node);
+    TreeTrimmer *self = as_trimmer(base);
+    Ref<ValaList> statements = adopt(vala_block_get_statements(block));
+    ValaCodeNode *last_unread = nullptr;
+    int unread_count = 0;
+    for (auto *statement : view<ValaCodeNode>(statements.get()))
+        if (unread(self, statement)) last_unread = statement, ++unread_count;
+    if (last_unread) {
+        // One empty statement stands for all of them. It keeps the span of the last,
+        // which is where a switch section's scope ends if that statement ends it.
+        auto empty = adopt(reinterpret_cast<ValaCodeNode *>(
+            vala_empty_statement_new(vala_code_node_get_source_reference(last_unread))));
+        auto *replacement = reinterpret_cast<ValaStatement *>(empty.get());
+        for (auto *statement : view<ValaCodeNode>(statements.get())) {
+            if (statement != last_unread && !unread(self, statement)) continue;
+            if (!self->dropped)
+                self->dropped = new_owning_list(
+                    VALA_TYPE_CODE_NODE, reinterpret_cast<GBoxedCopyFunc>(vala_code_node_ref),
+                    vala_code_node_unref);
+            list_add(self->dropped, statement);
+            vala_block_replace_statement(block, reinterpret_cast<ValaStatement *>(statement),
+                                         replacement);
+            if (--unread_count == 0) break;
+        }
+    }
+    vala_code_node_accept_children(static_cast<ValaCodeNode *>(node), base);
+}
+
+struct TreeTrimmerFrame {
+    using Instance = TreeTrimmer;
+    using Class = TreeTrimmerClass;
+    using Private = void;
+    using ParentInstance = ValaCodeVisitor;
+    using ParentClass = ValaCodeVisitorClass;
+    static constexpr const char *type_name = "SorvaneTreeTrimmer";
+    static GType parent_type() noexcept { return VALA_TYPE_CODE_VISITOR; }
+
+    static void class_init(TreeTrimmerClass *klass) noexcept {
+        auto *v = &klass->parent_class;
+        // Down through declarations and the statements that hold blocks; every other
+        // visit (expressions, data types) stays libvala's, which does nothing.
+        using Slot = void (*)(ValaCodeVisitor *, gpointer);
+        auto set = [](auto &slot, Slot f) { slot = reinterpret_cast<std::decay_t<decltype(slot)>>(f); };
+        set(v->visit_namespace, descend);
+        set(v->visit_class, descend);
+        set(v->visit_struct, descend);
+        set(v->visit_interface, descend);
+        set(v->visit_enum, descend);
+        set(v->visit_error_domain, descend);
+        set(v->visit_method, descend);
+        set(v->visit_creation_method, descend);
+        set(v->visit_property, descend);
+        set(v->visit_property_accessor, descend);
+        set(v->visit_signal, descend);
+        set(v->visit_constructor, descend);
+        set(v->visit_destructor, descend);
+        set(v->visit_block, trim_block);
+        set(v->visit_switch_section, trim_block);
+        set(v->visit_if_statement, descend);
+        set(v->visit_switch_statement, descend);
+        set(v->visit_while_statement, descend);
+        set(v->visit_do_statement, descend);
+        set(v->visit_for_statement, descend);
+        set(v->visit_foreach_statement, descend);
+        set(v->visit_try_statement, descend);
+        set(v->visit_catch_clause, descend);
+    }
+};
+
+using TrimmerFrame = DerivedFrame<TreeTrimmerFrame>;
+
+} // namespace
+
+void trim_unread_statements(ValaCodeContext *context) noexcept {
+    if (!context) return;
+    // A block's accept_children asks for the current context.
+    ContextScope current(context);
+    auto *trimmer =
+        reinterpret_cast<TreeTrimmer *>(vala_code_visitor_construct(TrimmerFrame::type()));
+    trimmer->dropped = nullptr;
+    for (ValaSourceFile *file : view<ValaSourceFile>(vala_code_context_get_source_files(context))) {
+        // Genie writes its lambdas otherwise, and a binding file has no bodies.
+        const char *name = vala_source_file_get_filename(file);
+        if (!name || !g_str_has_suffix(name, ".vala")) continue;
+        trimmer->text = vala_source_file_get_mapped_contents(file);
+        trimmer->text_end = trimmer->text ? trimmer->text + vala_source_file_get_mapped_length(file) : nullptr;
+        vala_source_file_accept_children(file, &trimmer->parent_instance);
+    }
+    // Freeing them is the reaper's work, as freeing the rest of the tree is: the parser
+    // thread takes their memory back from the allocator's shared cache.
+    if (trimmer->dropped)
+        reap(reinterpret_cast<GDestroyNotify>(vala_iterable_unref), trimmer->dropped);
+    vala_code_visitor_unref(trimmer);
+}
+
+} // namespace sorvane
