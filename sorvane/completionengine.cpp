@@ -64,14 +64,18 @@ constexpr std::size_t kMaxPendingBytes = std::size_t(256) << 10;
 // While the first result of a run waits out its delay the main loop takes none, and a
 // thread held to the limits above would sit idle for most of that delay: until the loop
 // takes its first result the thread may parse this far ahead, which banks what the first
-// quarter second can parse of a project of small files. The bank is worked off before
-// the limits above hold again: were the thread held to them at the first take, it would
-// sit idle while the loop merged all but the last few banked results, and the loop would
-// then wait for it. The parser's heap keeps room for as many trees as were ever pending
-// at once, but these come while the model is still small: on a project of 265 files the
-// peak resident size grows by about 5 MiB, and by 4-7 MiB more for the bank worked
-// off before the shorter limits hold.
-constexpr std::size_t kMaxPendingBeforeFirstTake = 64;
+// quarter second can parse. The bank is worked off before the limits above hold again:
+// were the thread held to them at the first take, it would sit idle while the loop
+// merged all but the last few banked results, and the loop would then wait for it.
+// What the bank costs follows its text more than its count: the allocator keeps the
+// memory of the trees for later trees, and the model grows beside it. A project of
+// ordinary files reaches the text bound before the count (behind the glib bindings,
+// vala-compiler's first 1 MiB is 78 files); held to 64 results, its load was 10-20 %
+// longer. With their unread statements trimmed (see trim_unread_statements) the trees of
+// 1 MiB of text add about 5 MiB to that project's peak resident size; 1.5 MiB added
+// 20-30 MiB more once the bank filled. The count still bounds a project of tiny files,
+// whose every result costs some tens of KiB of its own.
+constexpr std::size_t kMaxPendingBeforeFirstTake = 256;
 constexpr std::size_t kMaxPendingBytesBeforeFirstTake = std::size_t(1) << 20;
 } // namespace
 

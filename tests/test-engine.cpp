@@ -586,15 +586,15 @@ TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
     LogCapture capture;
     EngineHolder h("w");
     Recorder r(h.engine);
-    const int buffers = 72;
+    const int buffers = 264;
     for (int i = 0; i < buffers; ++i)
         h.buffer("w" + std::to_string(i) + ".vala", "class W" + std::to_string(i) + " {}\n");
     const std::string started = "completionengine:278: engine w: parsing source: ";
-    // Without the main loop nothing is taken: the thread stops after the 64th result
-    // (glib, gobject and 62 buffers), however long it is given.
-    for (int i = 0; i < 4000 && count_prefix(capture.traces(), started) < 64; ++i) g_usleep(1000);
+    // Without the main loop nothing is taken: the thread stops after the 256th result
+    // (glib, gobject and 254 buffers), however long it is given.
+    for (int i = 0; i < 20000 && count_prefix(capture.traces(), started) < 256; ++i) g_usleep(1000);
     g_usleep(200 * 1000);
-    EXPECT_EQ(count_prefix(capture.traces(), started), 64);
+    EXPECT_EQ(count_prefix(capture.traces(), started), 256);
     ASSERT_TRUE(r.wait_end());
     EXPECT_EQ(count_prefix(capture.traces(), started), buffers + 2);
     Strings expected{"begin"};
@@ -605,7 +605,7 @@ TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
 
 // Large texts fill the queue sooner: the thread also waits while the results pending
 // were parsed from 1 MiB of text or more (before the first take), so a project of large
-// binding files does not hold 64 of their trees.
+// binding files does not hold 256 of their trees.
 TEST(EngineThread, ParserWaitsForRoomByTextLength) {
     LogCapture capture;
     EngineHolder h("t");
@@ -961,13 +961,14 @@ TEST_F(Engine, FileDeletedBetweenQueueingAndParsing) {
     std::string doomed = dir.write("doomed.vala", "class Doomed {}\n");
     LogCapture capture;
     Recorder r(h.engine);
-    // Without the main loop the thread stops after 64 results: the file is queued and
+    // Without the main loop the thread stops after 256 results: the file is queued and
     // deleted while it waits.
-    const int before = 70;
+    const int before = 262;
     for (int i = 0; i < before; ++i) h.buffer("/life/before" + std::to_string(i) + ".vala", "class Before" + std::to_string(i) + " {}\n");
     const std::string started = "completionengine:278: engine shared: parsing source: /life/before";
-    for (int i = 0; i < 5000 && count_prefix(capture.traces(), started) < 64; ++i) g_usleep(1000);
-    ASSERT_EQ(count_prefix(capture.traces(), started), 64);
+    for (int i = 0; i < 20000 && count_prefix(capture.traces(), started) < 256; ++i) g_usleep(1000);
+    g_usleep(200 * 1000);
+    ASSERT_EQ(count_prefix(capture.traces(), started), 256);
     h.file(doomed);
     g_remove(doomed.c_str());
     h.buffer("/life/after.vala", "class After {}\n");
