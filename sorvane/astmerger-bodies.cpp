@@ -144,14 +144,14 @@ bool may_hold_lambdas(ValaCodeNode *argument) noexcept {
 
 void visit_lambda_arguments(SorvaneAstMerger *self, ValaCallableExpression *call) noexcept {
     InferenceTarget none(self, nullptr);
-    for (auto *argument : view<ValaCodeNode>(vala_callable_expression_get_argument_list(call)))
+    for (auto *argument : view<ValaCodeNode>(arguments_of(call)))
         if (may_hold_lambdas(argument)) accept(argument, self);
 }
 
 void merger_visit_method_call(ValaCodeVisitor *base, ValaMethodCall *mc) noexcept {
     SORVANE_RETURN_IF_FAIL(mc != NULL);
     SorvaneAstMerger *self = as_merger(base);
-    accept(node_of(vala_callable_expression_get_call(VALA_CALLABLE_EXPRESSION(mc))), self);
+    accept(node_of(call_of(VALA_CALLABLE_EXPRESSION(mc))), self);
     visit_lambda_arguments(self, VALA_CALLABLE_EXPRESSION(mc));
 }
 

@@ -170,10 +170,10 @@ void merger_visit_delegate(ValaCodeVisitor *base, ValaDelegate *d) noexcept {
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_DELEGATE, VALA_SYMBOL(d));
     if (!symbol) return;
     sorvane_symbol_set_return_type(
-        symbol.get(), type_from_text(vala_callable_get_return_type(VALA_CALLABLE(d))).get());
+        symbol.get(), type_from_text(return_type_of(VALA_CALLABLE(d))).get());
     set_current(self, symbol.get());
     visit_each(vala_delegate_get_type_parameters(d), self);
-    visit_each(vala_callable_get_parameters(VALA_CALLABLE(d)), self);
+    visit_each(parameters_of(VALA_CALLABLE(d)), self);
     generic_return_check(self);
 }
 
@@ -184,10 +184,10 @@ void merger_visit_signal(ValaCodeVisitor *base, ValaSignal *s) noexcept {
     auto symbol = begin_declaration(self, SORVANE_MEMBER_TYPE_SIGNAL, VALA_SYMBOL(s));
     if (!symbol) return;
     sorvane_symbol_set_return_type(
-        symbol.get(), type_from_text(vala_callable_get_return_type(VALA_CALLABLE(s))).get());
+        symbol.get(), type_from_text(return_type_of(VALA_CALLABLE(s))).get());
     symbol->is_virtual = vala_signal_get_is_virtual(s);
     set_current(self, symbol.get());
-    visit_each(vala_callable_get_parameters(VALA_CALLABLE(s)), self);
+    visit_each(parameters_of(VALA_CALLABLE(s)), self);
     ValaMethod *handler = vala_signal_get_default_handler(s);
     if (!handler && vala_signal_get_body(s))
         accept(node_of(vala_signal_get_body(s)), self);
@@ -254,10 +254,10 @@ void merger_visit_field(ValaCodeVisitor *base, ValaField *f) noexcept {
 void visit_method_members(SorvaneAstMerger *self, ValaMethod *m, SorvaneSymbol *symbol,
                           bool visit_body) noexcept {
     set_current(self, symbol);
-    visit_type_for_generics(self, vala_callable_get_return_type(VALA_CALLABLE(m)),
+    visit_type_for_generics(self, return_type_of(VALA_CALLABLE(m)),
                             sorvane_symbol_get_return_type(symbol));
     visit_each(vala_method_get_type_parameters(m), self);
-    visit_each(vala_callable_get_parameters(VALA_CALLABLE(m)), self);
+    visit_each(parameters_of(VALA_CALLABLE(m)), self);
     ValaBlock *body = vala_subroutine_get_body(VALA_SUBROUTINE(m));
     if (body && visit_body) accept(node_of(body), self);
 }
@@ -277,7 +277,7 @@ void merger_visit_method(ValaCodeVisitor *base, ValaMethod *m) noexcept {
                                     body_last_line(self, node_of(body)));
     if (!symbol) return;
     sorvane_symbol_set_return_type(
-        symbol.get(), type_from_text(vala_callable_get_return_type(VALA_CALLABLE(m))).get());
+        symbol.get(), type_from_text(return_type_of(VALA_CALLABLE(m))).get());
     copy_method_flags(symbol.get(), m);
     symbol->binding = get_vala_member_binding(vala_method_get_binding(m));
     // Bodies in binding files are only of interest while that file is being edited.
@@ -347,7 +347,7 @@ void merger_visit_creation_method(ValaCodeVisitor *base, ValaCreationMethod *cm)
     const char *name = vala_symbol_get_name(VALA_SYMBOL(m));
     bool is_default = g_strcmp0(name, ".new") == 0;
     GStr type_text;
-    ValaDataType *rt = vala_callable_get_return_type(VALA_CALLABLE(m));
+    ValaDataType *rt = return_type_of(VALA_CALLABLE(m));
     // libvala 0.56 gives every creation method the return type void; the class is
     // what it returns, as for a named one.
     if (is_default && rt && !VALA_IS_VOID_TYPE(rt)) {

@@ -89,6 +89,7 @@ public:
     template <typename Drop> void clear(Drop &&drop) noexcept {
         slots_.clear([&](Slot &slot) { drop(slot.value); });
     }
+    bool empty() const noexcept { return slots_.empty(); }
 
 private:
     struct Slot {
@@ -104,6 +105,14 @@ private:
     };
 
     ProbedSlots<Slot, Traits> slots_;
+};
+
+// Looks up a table of keys by the text of a key, without a copy of it.
+struct KeyTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
 };
 
 // The side index: symbol -> its key in `symbols`, owning the key strings.
@@ -290,8 +299,10 @@ struct _SorvaneCodeDomPrivate {
     // Symbols whose fully qualified name another symbol's entry holds (an edit left a
     // method named as a class): each gets the entry when the holder leaves. By key, and
     // the key of each such symbol.
-    std::unordered_map<std::string, std::vector<SorvaneSymbol *>> shadowed;
-    std::unordered_map<SorvaneSymbol *, std::string> shadow_keys;
+    using Shadowed = std::unordered_map<std::string, std::vector<SorvaneSymbol *>, KeyTextHash,
+                                        std::equal_to<>>;
+    Shadowed shadowed;
+    BySymbol<Shadowed::value_type *> shadow_keys;  // each symbol's entry of `shadowed`
     std::vector<SorvaneSourceFile *> files;   // files pointing here; not owned
     // The rename epoch (symbol.hpp) at which a full scan last found every key equal to
     // its symbol's current name, and whether it did; entries made since then carry the
@@ -760,23 +771,21 @@ bool names_a_type(SorvaneSymbol *symbol) noexcept {
 }
 
 void shadow(SorvaneCodeDomPrivate *p, SorvaneSymbol *symbol, const char *key) {
-    if (p->shadow_keys.count(symbol)) return;
-    p->shadow_keys.emplace(symbol, key);
-    p->shadowed[key].push_back(symbol);
+    if (p->shadow_keys.find(symbol)) return;
+    auto named = p->shadowed.find(std::string_view(key));
+    if (named == p->shadowed.end()) named = p->shadowed.try_emplace(key).first;
+    named->second.push_back(symbol);
+    p->shadow_keys.insert(symbol, &*named);
 }
 
 // Takes `symbol` off the shadowed books; true when it was there.
 bool unshadow(SorvaneCodeDomPrivate *p, SorvaneSymbol *symbol) {
     if (p->shadow_keys.empty()) return false;
-    auto it = p->shadow_keys.find(symbol);
-    if (it == p->shadow_keys.end()) return false;
-    auto named = p->shadowed.find(it->second);
-    if (named != p->shadowed.end()) {
-        auto &list = named->second;
-        list.erase(std::remove(list.begin(), list.end(), symbol), list.end());
-        if (list.empty()) p->shadowed.erase(named);
-    }
-    p->shadow_keys.erase(it);
+    SorvaneCodeDomPrivate::Shadowed::value_type *named = nullptr;
+    if (!p->shadow_keys.take(symbol, &named)) return false;
+    auto &list = named->second;
+    list.erase(std::remove(list.begin(), list.end(), symbol), list.end());
+    if (list.empty()) p->shadowed.erase(p->shadowed.find(std::string_view(named->first)));
     return true;
 }
 
@@ -785,7 +794,7 @@ bool unshadow(SorvaneCodeDomPrivate *p, SorvaneSymbol *symbol) {
 void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
     SorvaneCodeDomPrivate *p = self->priv;
     if (!key || p->shadowed.empty() || !self->symbols) return;
-    auto named = p->shadowed.find(key);
+    auto named = p->shadowed.find(std::string_view(key));
     if (named == p->shadowed.end()) return;
     auto &list = named->second;
     auto best = list.end() - 1;
@@ -793,7 +802,8 @@ void promote_shadowed(SorvaneCodeDom *self, const char *key) noexcept {
         if (names_a_type(*it) && !names_a_type(*best)) best = it;
     SorvaneSymbol *heir = *best;
     list.erase(best);
-    p->shadow_keys.erase(heir);
+    SorvaneCodeDomPrivate::Shadowed::value_type *heirs = nullptr;
+    p->shadow_keys.take(heir, &heirs);
     if (list.empty()) p->shadowed.erase(named);
     char *owned = g_strdup(key);
     p->leftovers.key_entered(owned);

@@ -174,6 +174,12 @@ void sorvane_data_type_set_type_name(SorvaneDataType *self, const gchar *value) 
     // into a buffer on the stack (or, for a very long name, straight into the result),
     // and allocates only the result, not even that when it is the name already stored.
     std::string_view simplified = simplify_numeric(value);
+    if (value[std::strcspn(value, "*?![<")] == '\0') {
+        // No modifier: the plain name is the simplified one, and no flag changes.
+        if (p->type_name && std::string_view(p->type_name) == simplified) return;
+        shared_free(std::exchange(p->type_name, shared_strndup(simplified.data(), simplified.size())));
+        return;
+    }
     char local[256];
     char *out = simplified.size() < sizeof local
                     ? local

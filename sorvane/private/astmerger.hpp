@@ -101,6 +101,44 @@ inline SorvaneAstMerger *as_merger(ValaCodeVisitor *base) noexcept {
 
 inline ValaCodeNode *node_of(gpointer p) noexcept { return static_cast<ValaCodeNode *>(p); }
 
+// The table of libvala interface `Iface` (type `iface_type`) of a node's class. libvala's
+// interface getters look it up on every call; a walk meets a few classes over and over,
+// so the last ones seen keep theirs (a class's table never moves).
+template <typename Iface> const Iface *interface_of(gpointer node, GType iface_type) noexcept {
+    struct Known {
+        GType type;
+        const Iface *iface;
+    };
+    static thread_local Known known[8];
+    if (!node) return nullptr;
+    const GType type = G_TYPE_FROM_INSTANCE(node);
+    Known &slot = known[(type >> 4) % G_N_ELEMENTS(known)];
+    if (slot.type != type) {
+        auto *klass = G_TYPE_INSTANCE_GET_CLASS(node, type, GTypeClass);
+        slot = {type, static_cast<const Iface *>(g_type_interface_peek(klass, iface_type))};
+    }
+    return slot.iface;
+}
+
+// vala_callable_expression_get_call, get_argument_list, vala_callable_get_return_type and
+// get_parameters, through the kept interface tables.
+inline ValaExpression *call_of(ValaCallableExpression *e) noexcept {
+    auto *iface = interface_of<ValaCallableExpressionIface>(e, VALA_TYPE_CALLABLE_EXPRESSION);
+    return iface && iface->get_call ? iface->get_call(e) : nullptr;
+}
+inline ValaList *arguments_of(ValaCallableExpression *e) noexcept {
+    auto *iface = interface_of<ValaCallableExpressionIface>(e, VALA_TYPE_CALLABLE_EXPRESSION);
+    return iface && iface->get_argument_list ? iface->get_argument_list(e) : nullptr;
+}
+inline ValaDataType *return_type_of(ValaCallable *c) noexcept {
+    auto *iface = interface_of<ValaCallableIface>(c, VALA_TYPE_CALLABLE);
+    return iface && iface->get_return_type ? iface->get_return_type(c) : nullptr;
+}
+inline ValaList *parameters_of(ValaCallable *c) noexcept {
+    auto *iface = interface_of<ValaCallableIface>(c, VALA_TYPE_CALLABLE);
+    return iface && iface->get_parameters ? iface->get_parameters(c) : nullptr;
+}
+
 // The last line of a node's own source reference, 0 when it has none.
 inline int last_line_of(ValaCodeNode *node) noexcept {
     ValaSourceReference *sr = node ? vala_code_node_get_source_reference(node) : nullptr;
