@@ -383,6 +383,27 @@ TEST(MergerTypes, Parameters) {
     EXPECT_TRUE(sorvane_data_type_get_is_generic(at<SorvaneDataType>(generic, 0)));
 }
 
+// A parameter node the parser left without a type is named after where it stands.
+TEST(MergerTypes, AParameterWithoutATypeNamesWhereItStands) {
+    Model model;
+    const char *text = "namespace Ns { class Foo { public void bar (int x) { } } }\n";
+    Parsed parsed(model.write("untyped.vala", text), text);
+    ValaNamespace *root = vala_code_context_get_root(parsed.result->context);
+    auto *ns = at<ValaNamespace>(vala_namespace_get_namespaces(root), 0);
+    auto *foo = at<ValaObjectTypeSymbol>(vala_namespace_get_classes(ns), 0);
+    auto *bar = at<ValaCallable>(vala_object_type_symbol_get_methods(foo), 0);
+    auto *x = at<ValaVariable>(vala_callable_get_parameters(bar), 0);
+    vala_variable_set_variable_type(x, nullptr);
+    {
+        LogCapture log;
+        merge_into(model.codedom, parsed);
+    }
+    ValaList *params = sorvane_symbol_get_parameters(model["Ns.Foo.bar"]);
+    ASSERT_EQ(size(params), 1);
+    EXPECT_EQ(str(sorvane_data_type_get_type_name(at<SorvaneDataType>(params, 0))),
+              "DataType is null: Ns.Foo.bar");
+}
+
 // An array of unowned elements is written "(unowned string)[]", and libvala 0.56 prints
 // it so; the ownership is no part of a type's name, and a name with it never resolves.
 TEST(MergerTypes, OwnershipIsNoPartOfATypeName) {

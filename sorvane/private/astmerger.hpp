@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sorvane.h"
 
@@ -17,8 +18,10 @@ struct MergeRun;
 namespace merger {
 
 // The running fully qualified name of the walk. It only ever grows by a segment on
-// entering a declaration and shrinks back to what it was on leaving it, so one buffer
-// serves the whole walk and a saved state is just a length.
+// entering a declaration and shrinks back to what it was on leaving it, so a saved state
+// is just a count of segments. Only a report reads the whole name: the segments are kept
+// as the walk's own strings (names in the syntax tree, or strings of the visit that
+// entered them, which outlive its segment), and joined when asked for.
 class RunningName {
 public:
     struct Mark {
@@ -27,22 +30,23 @@ public:
     };
 
     // Null until the first segment, as a fresh name has no text at all.
-    const char *get() const noexcept { return set_ ? text_.c_str() : nullptr; }
-    Mark mark() const noexcept { return {text_.size(), set_}; }
-    void restore(Mark mark) noexcept {
-        text_.resize(mark.length);
-        set_ = mark.set;
+    const char *get() const noexcept {
+        if (segments_.empty()) return nullptr;
+        text_.clear();
+        for (size_t i = 0; i < segments_.size(); ++i) {
+            if (i > 0) text_ += '.';
+            text_ += segments_[i];
+        }
+        return text_.c_str();
     }
-    void reset() noexcept { restore({0, false}); }
-    void append(const char *segment) {
-        if (set_) text_ += '.';
-        text_ += segment;
-        set_ = true;
-    }
+    Mark mark() const noexcept { return {segments_.size(), !segments_.empty()}; }
+    void restore(Mark mark) noexcept { segments_.resize(mark.length); }
+    void reset() noexcept { segments_.clear(); }
+    void append(const char *segment) { segments_.push_back(segment); }
 
 private:
-    std::string text_;
-    bool set_ = false;
+    std::vector<const char *> segments_;
+    mutable std::string text_;
 };
 
 } // namespace merger
