@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 #include "merge-fixture.hpp"
 #include "private/astmerger.hpp"
 #include "private/codedom.hpp"
+#include "private/leftovers.hpp"
 #include "private/list.hpp"
 #include "private/ref.hpp"
 #include "private/slices.hpp"
@@ -1028,6 +1031,38 @@ TEST(TreeTrim, StatementsTheMergerNeverReadsGoWithoutChangingTheModel) {
                   2);
         expect_same_lines("trimmed", listings[1], listings[0]);
     }
+}
+
+// The memo's books hand back each key's sleepers in the order they were filed, however
+// the keys taken before them sat in the table and however often the filings were packed.
+TEST(Census, MemoBooksKeepEachKeysSleepersInOrder) {
+    sorvane::WaiterBook<std::uint64_t> book;
+    std::map<std::uint64_t, std::vector<SorvaneSymbol *>> expected;
+    auto fake = [](std::uintptr_t n) { return reinterpret_cast<SorvaneSymbol *>(n * 8); };
+    std::uintptr_t next = 1;
+    auto file = [&](std::uint64_t key) {
+        book.file(key, fake(next));
+        expected[key].push_back(fake(next++));
+    };
+    auto take = [&](std::uint64_t key) {
+        std::vector<SorvaneSymbol *> got;
+        const bool any = book.take(key, [&](SorvaneSymbol *s) { got.push_back(s); });
+        auto it = expected.find(key);
+        EXPECT_EQ(any, it != expected.end()) << key;
+        EXPECT_EQ(got, it != expected.end() ? it->second : std::vector<SorvaneSymbol *>()) << key;
+        if (it != expected.end()) expected.erase(it);
+    };
+    // Keys filed in rounds, each round's three sleepers under the same keys, then most
+    // keys taken in an order of their own while new ones are filed.
+    for (int round = 0; round < 3; ++round)
+        for (std::uint64_t key = 0; key < 3000; ++key) file(key * 0x9E3779B97F4A7C15ull);
+    for (std::uint64_t i = 0; i < 2900; ++i) {
+        take(((i * 7919) % 3000) * 0x9E3779B97F4A7C15ull);
+        if (i % 10 == 0) file(i + 1);
+    }
+    take(12345);  // never filed
+    for (auto keys = expected; const auto &[key, sleepers] : keys) take(key);
+    EXPECT_TRUE(book.empty());
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -66,6 +67,120 @@ private:
     std::string text_;
 };
 
+// The memo's books: sleeping leftovers filed under keys (a probed key's hash, or an
+// object a visit read), each key's in the order they were filed. The keys sit in one
+// table by open addressing and the filings in one array, chained per key: a sleep files
+// dozens, and a table of vectors cost two allocations for each new key.
+template <typename Key> class WaiterBook {
+public:
+    bool empty() const noexcept { return keys_ == 0; }
+    void file(Key key, SorvaneSymbol *symbol) {
+        // At most half full: most look-ups are misses, which probe to an empty slot.
+        if ((keys_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 64 : 2 * slots_.size());
+        Slot &slot = slots_[find(key)];
+        filings_.push_back({symbol, 0});
+        const auto n = std::uint32_t(filings_.size());  // from 1: 0 ends a chain
+        if (slot.first == 0) {
+            slot.key = key;
+            slot.first = n;
+            ++keys_;
+        } else {
+            filings_[slot.last - 1].next = n;
+        }
+        slot.last = n;
+        ++live_;
+    }
+    // Calls `f` with each symbol filed under `key`, in filing order, and forgets the key.
+    // False when nothing was filed under it.
+    template <typename F> bool take(Key key, F &&f) {
+        if (keys_ == 0) return false;
+        const std::size_t at = find(key);
+        if (slots_[at].first == 0) return false;
+        for (std::uint32_t n = slots_[at].first; n != 0; n = filings_[n - 1].next) {
+            f(filings_[n - 1].symbol);
+            --live_;
+        }
+        erase(at);
+        // The filings of keys taken stay behind in the array until it is mostly those.
+        if (filings_.size() > 2 * live_ + 4096) compact();
+        return true;
+    }
+    void swap(WaiterBook &other) noexcept {
+        slots_.swap(other.slots_);
+        filings_.swap(other.filings_);
+        std::swap(keys_, other.keys_);
+        std::swap(live_, other.live_);
+    }
+    // Whether clearing would free large arrays.
+    std::size_t footprint() const noexcept { return slots_.capacity() + filings_.capacity(); }
+
+private:
+    struct Slot {
+        Key key{};
+        std::uint32_t first = 0;  // 0: empty slot
+        std::uint32_t last = 0;
+    };
+    struct Filing {
+        SorvaneSymbol *symbol;
+        std::uint32_t next;
+    };
+    static std::size_t mix(Key key) noexcept {
+        return std::size_t(std::uint64_t(key_bits(key)) * 0x9E3779B97F4A7C15ull);
+    }
+    static std::uint64_t key_bits(std::uint64_t key) noexcept { return key; }
+    static std::uint64_t key_bits(const void *key) noexcept {
+        return std::uint64_t(reinterpret_cast<std::uintptr_t>(key));
+    }
+    std::size_t home(Key key) const noexcept { return (mix(key) >> 32) & (slots_.size() - 1); }
+    // The slot holding `key`, or the empty one where it would go.
+    std::size_t find(Key key) const noexcept {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = home(key);
+        while (slots_[at].first != 0 && slots_[at].key != key) at = (at + 1) & mask;
+        return at;
+    }
+    // Takes slot `at` out, moving later slots of its probe run back so that no probe
+    // stops short of them.
+    void erase(std::size_t at) noexcept {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t next = (at + 1) & mask; slots_[next].first != 0; next = (next + 1) & mask) {
+            const std::size_t h = home(slots_[next].key);
+            // Stays if its home lies cyclically in (at, next].
+            if (at <= next ? (at < h && h <= next) : (at < h || h <= next)) continue;
+            slots_[at] = slots_[next];
+            at = next;
+        }
+        slots_[at] = Slot{};
+        --keys_;
+    }
+    void rehash(std::size_t size) {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        for (const Slot &slot : old)
+            if (slot.first != 0) slots_[find(slot.key)] = slot;
+    }
+    // Copies each key's chain into a new array, in order.
+    void compact() {
+        std::vector<Filing> kept;
+        kept.reserve(live_);
+        for (Slot &slot : slots_) {
+            if (slot.first == 0) continue;
+            const auto first = std::uint32_t(kept.size()) + 1;
+            for (std::uint32_t n = slot.first; n != 0; n = filings_[n - 1].next) {
+                kept.push_back({filings_[n - 1].symbol, 0});
+                if (kept.size() > first) kept[kept.size() - 2].next = std::uint32_t(kept.size());
+            }
+            slot.first = first;
+            slot.last = std::uint32_t(kept.size());
+        }
+        filings_.swap(kept);
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<Filing> filings_;
+    std::size_t keys_ = 0;
+    std::size_t live_ = 0;  // filings under keys not taken yet
+};
+
 class LeftoverMemo {
 public:
     // A key's last dotted part.
@@ -77,21 +192,14 @@ public:
     // An entry appeared or went under `key`: leftovers that probed it are visited again.
     void key_entered(const char *key) {
         if (waiters_.empty()) return;
-        auto it = waiters_.find(key_hash(key));
-        if (it == waiters_.end()) return;
-        for (SorvaneSymbol *symbol : it->second) rouse(symbol);
-        waiters_.erase(it);
+        waiters_.take(key_hash(key), [this](SorvaneSymbol *symbol) { rouse(symbol); });
     }
 
     // A data type or symbol changed in a way its readers would see (see above). True
     // when some leftover read it.
     bool changed(const void *object) {
         if (readers_.empty()) return false;
-        auto it = readers_.find(object);
-        if (it == readers_.end()) return false;
-        for (SorvaneSymbol *reader : it->second) rouse(reader);
-        readers_.erase(it);
-        return true;
+        return readers_.take(object, [this](SorvaneSymbol *reader) { rouse(reader); });
     }
 
     // `symbol` (added to a file again, or visited inside another visit) must be visited
@@ -132,8 +240,8 @@ public:
         std::sort(read.begin(), read.end());
         read.erase(std::unique(read.begin(), read.end()), read.end());
         asleep_.insert(symbol);
-        for (std::uint64_t key : probed_) waiters_[key].push_back(symbol);
-        for (const void *object : read) readers_[object].push_back(symbol);
+        for (std::uint64_t key : probed_) waiters_.file(key, symbol);
+        for (const void *object : read) readers_.file(object, symbol);
         entries_ += probed_.size() + read.size() + 1;
     }
 
@@ -190,12 +298,10 @@ private:
         static_assert(sizeof(std::size_t) == sizeof(std::uint64_t));
         return std::hash<std::string_view>()(key);
     }
-    using Waiters = std::vector<SorvaneSymbol *>;
-    using WaiterTable = std::unordered_map<std::uint64_t, Waiters>;
     struct Tables {
         std::unordered_set<SorvaneSymbol *> asleep;
-        std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers;
-        WaiterTable waiters;
+        WaiterBook<const void *> readers;
+        WaiterBook<std::uint64_t> waiters;
     };
     static void free_tables(gpointer tables) noexcept { delete static_cast<Tables *>(tables); }
 
@@ -210,23 +316,23 @@ private:
         // loop for a long while. They hold only pointers and names, so the reaper thread
         // frees them.
         if (entries_ > 4096 ||
-            asleep_.bucket_count() + readers_.bucket_count() + waiters_.bucket_count() > 65536) {
-            auto *old = new Tables{std::move(asleep_), std::move(readers_), std::move(waiters_)};
+            asleep_.bucket_count() + readers_.footprint() + waiters_.footprint() > 65536) {
+            auto *old = new Tables{std::move(asleep_), {}, {}};
             asleep_ = {};
-            readers_ = {};
-            waiters_ = {};
+            old->readers.swap(readers_);
+            old->waiters.swap(waiters_);
             reap(free_tables, old);
         } else {
             asleep_.clear();
-            waiters_.clear();
-            readers_.clear();
+            WaiterBook<const void *>().swap(readers_);
+            WaiterBook<std::uint64_t>().swap(waiters_);
         }
         entries_ = 0;
     }
 
     std::unordered_set<SorvaneSymbol *> asleep_;
-    std::unordered_map<const void *, std::vector<SorvaneSymbol *>> readers_;
-    WaiterTable waiters_;
+    WaiterBook<const void *> readers_;
+    WaiterBook<std::uint64_t> waiters_;
     std::vector<std::uint64_t> probed_;  // scratch for sleep()
     std::size_t entries_ = 0;
     bool valid_ = false;
