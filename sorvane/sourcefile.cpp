@@ -103,8 +103,11 @@ void replace_list(ValaList *&field, ValaList *value) noexcept {
 // Asked for every symbol added to a file, so the references are only looked at, not
 // held.
 bool has_reference_into(SorvaneSymbol *symbol, SorvaneSourceFile *file) noexcept {
-    for (SorvaneSourceReference *r : symbol_source_references(symbol))
-        if (sorvane_source_reference_get_file(r) == file) return true;
+    // From the newest: a symbol is mostly asked about right after it got its reference
+    // into the file (a namespace declared in every file of a project has hundreds).
+    const SourceReferenceList &references = symbol_source_references(symbol);
+    for (int i = references.size() - 1; i >= 0; --i)
+        if (sorvane_source_reference_get_file(references[i]) == file) return true;
     return false;
 }
 
