@@ -4,8 +4,8 @@
 // calls, assignments and returns of every method. The merger reads a body for its
 // scopes (blocks, if, loops, try, catch, switch sections, lambdas), its declarations
 // and their initializers; of an expression statement it reads only the lambdas written
-// in it, and it passes every other kind of statement without a look. Those statements
-// go here, on the parser thread, which then reuses their memory for the next tree.
+// in it, and it never looks into a return or a throw. Their expressions go here, on the
+// parser thread, before the tree waits; the statements stay, with their spans.
 #include "private/treetrim.hpp"
 
 #include <cstring>
@@ -24,7 +24,8 @@ struct TreeTrimmer {
     ValaCodeVisitor parent_instance;
     const char *text;  // of the file being walked
     const char *text_end;
-    ValaList *dropped;  // owning; the statements taken out, for the reaper
+    ValaList *dropped;          // owning; the expressions taken out, for the reaper
+    ValaExpression *stand_in;   // owned; what the statements hold instead
 };
 
 struct TreeTrimmerClass {
@@ -56,42 +57,39 @@ bool may_hold_lambda(TreeTrimmer *self, ValaCodeNode *statement) noexcept {
     return false;
 }
 
-// The statements the merger's visits never look into. A lock's body is kept: extended
-// inference reads a local declared there (the fixture of the trimming's test shows it).
-bool unread(TreeTrimmer *self, ValaCodeNode *statement) noexcept {
-    if (VALA_IS_EXPRESSION_STATEMENT(statement)) return !may_hold_lambda(self, statement);
-    return VALA_IS_RETURN_STATEMENT(statement) || VALA_IS_THROW_STATEMENT(statement) ||
-           VALA_IS_UNLOCK_STATEMENT(statement) || VALA_IS_DELETE_STATEMENT(statement) ||
-           VALA_IS_YIELD_STATEMENT(statement);
+// Swaps the expression `held` of `statement` for the tree's one stand-in, handing the old
+// one to the reaper's list. In place: the statement keeps its span, which is where a
+// switch section's scope ends when it is the section's last.
+void drop_expression(TreeTrimmer *self, ValaCodeNode *statement, ValaExpression *held) noexcept {
+    if (!held) return;
+    if (!self->stand_in)
+        self->stand_in = reinterpret_cast<ValaExpression *>(vala_null_literal_new(nullptr));
+    if (!self->dropped)
+        self->dropped = new_owning_list(VALA_TYPE_CODE_NODE,
+                                        reinterpret_cast<GBoxedCopyFunc>(vala_code_node_ref),
+                                        vala_code_node_unref);
+    list_add(self->dropped, held);
+    vala_code_node_replace_expression(statement, held, self->stand_in);
 }
 
-void trim_block(ValaCodeVisitor *base, gpointer node) noexcept {
-    auto *block = static_cast<ValaBlock *>(node);
+// The merger reads an expression statement only for the lambdas written in it, and
+// never looks into a return or a throw.
+void trim_expression_statement(ValaCodeVisitor *base, gpointer node) noexcept {
     TreeTrimmer *self = as_trimmer(base);
-    Ref<ValaList> statements = adopt(vala_block_get_statements(block));
-    ValaCodeNode *last_unread = nullptr;
-    int unread_count = 0;
-    for (auto *statement : view<ValaCodeNode>(statements.get()))
-        if (unread(self, statement)) last_unread = statement, ++unread_count;
-    if (last_unread) {
-        // One empty statement stands for all of them. It keeps the span of the last,
-        // which is where a switch section's scope ends if that statement ends it.
-        auto empty = adopt(reinterpret_cast<ValaCodeNode *>(
-            vala_empty_statement_new(vala_code_node_get_source_reference(last_unread))));
-        auto *replacement = reinterpret_cast<ValaStatement *>(empty.get());
-        for (auto *statement : view<ValaCodeNode>(statements.get())) {
-            if (statement != last_unread && !unread(self, statement)) continue;
-            if (!self->dropped)
-                self->dropped = new_owning_list(
-                    VALA_TYPE_CODE_NODE, reinterpret_cast<GBoxedCopyFunc>(vala_code_node_ref),
-                    vala_code_node_unref);
-            list_add(self->dropped, statement);
-            vala_block_replace_statement(block, reinterpret_cast<ValaStatement *>(statement),
-                                         replacement);
-            if (--unread_count == 0) break;
-        }
-    }
-    vala_code_node_accept_children(static_cast<ValaCodeNode *>(node), base);
+    auto *statement = static_cast<ValaCodeNode *>(node);
+    if (!may_hold_lambda(self, statement))
+        drop_expression(self, statement,
+                        vala_expression_statement_get_expression(static_cast<ValaExpressionStatement *>(node)));
+}
+
+void trim_return_statement(ValaCodeVisitor *base, gpointer node) noexcept {
+    drop_expression(as_trimmer(base), static_cast<ValaCodeNode *>(node),
+                    vala_return_statement_get_return_expression(static_cast<ValaReturnStatement *>(node)));
+}
+
+void trim_throw_statement(ValaCodeVisitor *base, gpointer node) noexcept {
+    drop_expression(as_trimmer(base), static_cast<ValaCodeNode *>(node),
+                    vala_throw_statement_get_error_expression(static_cast<ValaThrowStatement *>(node)));
 }
 
 struct TreeTrimmerFrame {
@@ -122,8 +120,11 @@ struct TreeTrimmerFrame {
         set(v->visit_signal, descend);
         set(v->visit_constructor, descend);
         set(v->visit_destructor, descend);
-        set(v->visit_block, trim_block);
-        set(v->visit_switch_section, trim_block);
+        set(v->visit_block, descend);
+        set(v->visit_switch_section, descend);
+        set(v->visit_expression_statement, trim_expression_statement);
+        set(v->visit_return_statement, trim_return_statement);
+        set(v->visit_throw_statement, trim_throw_statement);
         set(v->visit_if_statement, descend);
         set(v->visit_switch_statement, descend);
         set(v->visit_while_statement, descend);
@@ -146,6 +147,7 @@ void trim_unread_statements(ValaCodeContext *context) noexcept {
     auto *trimmer =
         reinterpret_cast<TreeTrimmer *>(vala_code_visitor_construct(TrimmerFrame::type()));
     trimmer->dropped = nullptr;
+    trimmer->stand_in = nullptr;
     for (ValaSourceFile *file : view<ValaSourceFile>(vala_code_context_get_source_files(context))) {
         // Genie writes its lambdas otherwise, and a binding file has no bodies.
         const char *name = vala_source_file_get_filename(file);
@@ -158,6 +160,7 @@ void trim_unread_statements(ValaCodeContext *context) noexcept {
     // thread takes their memory back from the allocator's shared cache.
     if (trimmer->dropped)
         reap(reinterpret_cast<GDestroyNotify>(vala_iterable_unref), trimmer->dropped);
+    if (trimmer->stand_in) vala_code_node_unref(trimmer->stand_in);
     vala_code_visitor_unref(trimmer);
 }
 

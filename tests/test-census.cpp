@@ -940,11 +940,18 @@ void spans_of(Strings &out, SorvaneSymbol *s, const std::string &place) {
         spans_of(out, merge::at<SorvaneSymbol>(children, i), place + "/" + std::to_string(i));
 }
 
-int empty_statements(ValaBlock *block) {
+// The statements of a block whose expression is the trimming's stand-in.
+int trimmed_statements(ValaBlock *block) {
     sorvane::Ref<ValaList> statements = sorvane::adopt(vala_block_get_statements(block));
     int n = 0;
-    for (auto *statement : sorvane::view<ValaCodeNode>(statements.get()))
-        n += VALA_IS_EMPTY_STATEMENT(statement);
+    for (auto *statement : sorvane::view<ValaCodeNode>(statements.get())) {
+        ValaExpression *e = nullptr;
+        if (VALA_IS_EXPRESSION_STATEMENT(statement))
+            e = vala_expression_statement_get_expression(VALA_EXPRESSION_STATEMENT(statement));
+        else if (VALA_IS_RETURN_STATEMENT(statement))
+            e = vala_return_statement_get_return_expression(VALA_RETURN_STATEMENT(statement));
+        n += e && VALA_IS_NULL_LITERAL(e);
+    }
     return n;
 }
 
@@ -1008,7 +1015,8 @@ TEST(TreeTrim, StatementsTheMergerNeverReadsGoWithoutChangingTheModel) {
                 ValaMethod *work = merge::at<ValaMethod>(vala_object_type_symbol_get_methods(
                                                              VALA_OBJECT_TYPE_SYMBOL(box)), 1);
                 ASSERT_STREQ(vala_symbol_get_name(VALA_SYMBOL(work)), "work");
-                EXPECT_GT(empty_statements(vala_subroutine_get_body(VALA_SUBROUTINE(work))), 0);
+                // `count = n` and `return n` (the fixture has no null of its own).
+                EXPECT_EQ(trimmed_statements(vala_subroutine_get_body(VALA_SUBROUTINE(work))), 2);
             }
             LogCapture capture;
             SorvaneAstMerger *merger = sorvane_ast_merger_new(model.codedom);
