@@ -576,7 +576,11 @@ private:
     LeftoverMemo &memo_;
     Reads *reads_ = nullptr;
     SorvaneSymbol *top_ = nullptr;
-    std::unordered_set<SorvaneSymbol *> visiting_;
+    // The visits running, outermost first: each ends before the one that began it.
+    std::vector<SorvaneSymbol *> visiting_;
+    bool is_visiting(SorvaneSymbol *symbol) const noexcept {
+        return std::find(visiting_.begin(), visiting_.end(), symbol) != visiting_.end();
+    }
     std::vector<std::string> specializing_;
     // The key being built by resolve_type_name_part, kept so that its room is reused.
     std::string key_;
@@ -610,7 +614,7 @@ private:
 bool Run::visit_symbol(SorvaneSymbol *symbol) {
     // A visit already running further up the stack: its data types are being bound right
     // now, and asking again would only loop.
-    if (visiting_.count(symbol)) {
+    if (is_visiting(symbol)) {
         unsettle();
         return false;
     }
@@ -621,7 +625,7 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     // Visited from inside another visit, it may change there: its own next visit from
     // the list must not be skipped.
     if (symbol != top_) memo_.wake(symbol);
-    visiting_.insert(symbol);
+    visiting_.push_back(symbol);
     Nesting nesting(*this);
     std::vector<std::string> late;
     std::vector<std::string> *outer_late = std::exchange(late_, &late);
@@ -673,7 +677,7 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
     late_ = outer_late;
     if (!late.empty())
         code_dom_note_late_bindings(codedom_, symbol, late_notes(late, probed_from, any_from));
-    visiting_.erase(symbol);
+    visiting_.pop_back();
     if (visiting_.empty()) {
         probed_.clear();
         probed_at_.clear();
@@ -689,7 +693,7 @@ bool Run::visit_symbol(SorvaneSymbol *symbol) {
 // copy that takes its original's, a visit still running), any key of the name may do.
 void Run::note_taken_from(SorvaneSymbol *member, const char *name, const char *written) {
     probe(name, std::strlen(name));
-    bool any = !member || visiting_.count(member) || (written && std::strchr(written, '.'));
+    bool any = !member || is_visiting(member) || (written && std::strchr(written, '.'));
     for (SorvaneSymbol *s = member; s && !any; s = sorvane_symbol_get_parent(s))
         any = sorvane_symbol_get_generic_parent(s) != nullptr;
     if (!any) {
