@@ -49,7 +49,7 @@ Ref<SorvaneSymbol> add_codenode(SorvaneAstMerger *self, const char *name, ValaCo
     sorvane_symbol_add_source_reference(symbol.get(), ref.get());
     *sr = ref.get();
     sorvane_symbol_set_access(symbol.get(), SORVANE_SYMBOL_ACCESSIBILITY_PRIVATE);
-    sorvane_symbol_add_child(priv->current.get(), symbol.get());
+    symbol_add_new_child(priv->current.get(), symbol.get());
     symbol->priv->quiet = false;
     sorvane_source_file_add_symbol(priv->source_file.get(), symbol.get());
     return symbol;

@@ -749,7 +749,7 @@ Ref<SorvaneSymbol> add_symbol(SorvaneAstMerger *self, SorvaneSymbol *parent,
     sorvane_symbol_add_source_reference(symbol.get(), ref.get());
     if (sr) *sr = ref.get();
     sorvane_symbol_set_access(symbol.get(), get_vala_symbol_access(vala_symbol_get_access(node)));
-    sorvane_symbol_add_child(parent, symbol.get());
+    symbol_add_new_child(parent, symbol.get());
     symbol->priv->quiet = false;
     sorvane_source_file_add_symbol(priv->source_file.get(), symbol.get());
     return symbol;

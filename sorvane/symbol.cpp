@@ -849,6 +849,16 @@ SorvaneSymbol *sorvane_symbol_get_parent(SorvaneSymbol *self) {
     return self->priv->parent;
 }
 
+// sorvane_symbol_set_parent once its checks passed.
+static void assign_parent(SorvaneSymbol *self, SorvaneSymbol *value) noexcept {
+    if (self->priv->keyed_below && self->priv->parent != value) {
+        if (key_at_or_below(self)) note_rename();
+        if (value) symbol_note_keyed(value);
+    }
+    self->priv->parent = value;
+    symbol_notify(self, SYMBOL_PROP_PARENT);
+}
+
 void sorvane_symbol_set_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     if (G_UNLIKELY(value == self)) {
@@ -859,12 +869,7 @@ void sorvane_symbol_set_parent(SorvaneSymbol *self, SorvaneSymbol *value) {
         SORVANE_FAIL_CHECK("sorvane_symbol_set_parent", "value is not a descendant of self");
         return;
     }
-    if (self->priv->keyed_below && self->priv->parent != value) {
-        if (key_at_or_below(self)) note_rename();
-        if (value) symbol_note_keyed(value);
-    }
-    self->priv->parent = value;
-    symbol_notify(self, SYMBOL_PROP_PARENT);
+    assign_parent(self, value);
 }
 
 ValaList *sorvane_symbol_get_children(SorvaneSymbol *self) {
@@ -886,6 +891,14 @@ static bool has_creation_method_part(SorvaneSymbol *s) noexcept {
            s->creation_method_child_count > 0;
 }
 
+// What a new child adds to its parent's counts of static and creation-method children.
+static void count_new_child(SorvaneSymbol *self, SorvaneSymbol *child) noexcept {
+    if (has_static_part(child))
+        sorvane_symbol_set_static_child_count(self, self->static_child_count + 1);
+    if (has_creation_method_part(child))
+        sorvane_symbol_set_creation_method_child_count(self, self->creation_method_child_count + 1);
+}
+
 void sorvane_symbol_add_child(SorvaneSymbol *self, SorvaneSymbol *child) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SORVANE_RETURN_IF_FAIL(child != NULL);
@@ -899,10 +912,13 @@ void sorvane_symbol_add_child(SorvaneSymbol *self, SorvaneSymbol *child) {
     }
     self->priv->children.add(child);
     sorvane_symbol_set_parent(child, self);
-    if (has_static_part(child))
-        sorvane_symbol_set_static_child_count(self, self->static_child_count + 1);
-    if (has_creation_method_part(child))
-        sorvane_symbol_set_creation_method_child_count(self, self->creation_method_child_count + 1);
+    count_new_child(self, child);
+}
+
+void sorvane::symbol_add_new_child(SorvaneSymbol *self, SorvaneSymbol *child) noexcept {
+    self->priv->children.add(child);
+    assign_parent(child, self);
+    count_new_child(self, child);
 }
 
 void sorvane_symbol_remove_child(SorvaneSymbol *self, SorvaneSymbol *child) {

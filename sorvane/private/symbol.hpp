@@ -324,6 +324,10 @@ namespace sorvane {
 SorvaneSymbol *symbol_new_quiet(const char *name, SorvaneMemberType member_type) noexcept;
 // The same with the name (shared) and member type of `original`.
 SorvaneSymbol *symbol_new_quiet_like(SorvaneSymbol *original) noexcept;
+// sorvane_symbol_add_child for a symbol made just now that nothing can reach yet (no
+// parent, no children): it can be no ancestor of `self`, so the walks up the tree that
+// refuse a cycle are left out.
+void symbol_add_new_child(SorvaneSymbol *self, SorvaneSymbol *child) noexcept;
 // sorvane_symbol_specialize_generic_symbol with the type arguments of a data type.
 void symbol_specialize(SorvaneSymbol *self, const DataTypeList &types) noexcept;
 } // namespace sorvane
