@@ -70,11 +70,12 @@ constexpr std::size_t kMaxPendingBytes = std::size_t(256) << 10;
 // What the bank costs follows its text more than its count: the allocator keeps the
 // memory of the trees for later trees, and the model grows beside it. A project of
 // ordinary files reaches the text bound before the count (behind the glib bindings,
-// vala-compiler's first 1 MiB is 78 files); held to 64 results, its load was 10-20 %
-// longer. With their unread statements trimmed (see trim_unread_statements) the trees of
-// 1 MiB of text add about 5 MiB to that project's peak resident size; 1.5 MiB added
-// 20-30 MiB more once the bank filled. The count still bounds a project of tiny files,
-// whose every result costs some tens of KiB of its own.
+// vala-compiler's first 1 MiB is 78 files); held to 64 results, vala-compiler's load was
+// 5-10 % longer and valadoc's 25-30 %. With their unread statements trimmed (see
+// trim_unread_statements) 1 MiB of banked trees leaves vala-compiler's peak resident size
+// where 64 whole trees left it; a bank of 1.5 MiB added 10-20 MiB once it filled. The
+// count still bounds a project of tiny files, whose every result costs some tens of KiB
+// of its own.
 constexpr std::size_t kMaxPendingBeforeFirstTake = 256;
 constexpr std::size_t kMaxPendingBytesBeforeFirstTake = std::size_t(1) << 20;
 } // namespace
