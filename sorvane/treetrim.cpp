@@ -4,8 +4,9 @@
 // calls, assignments and returns of every method. The merger reads a body for its
 // scopes (blocks, if, loops, try, catch, switch sections, lambdas), its declarations
 // and their initializers; of an expression statement it reads only the lambdas written
-// in it, and it never looks into a return or a throw. Their expressions go here, on the
-// parser thread, before the tree waits; the statements stay, with their spans.
+// in it, and it never looks into a return, a throw, or the condition of an if or a
+// loop. Those expressions go here, on the parser thread, before the tree waits; the
+// statements stay, with their spans.
 #include "private/treetrim.hpp"
 
 #include <cstring>
@@ -92,6 +93,23 @@ void trim_throw_statement(ValaCodeVisitor *base, gpointer node) noexcept {
                     vala_throw_statement_get_error_expression(static_cast<ValaThrowStatement *>(node)));
 }
 
+// The merger walks the body of an if or a loop for its scope, never the condition.
+void trim_if_statement(ValaCodeVisitor *base, gpointer node) noexcept {
+    auto *statement = static_cast<ValaIfStatement *>(node);
+    if (vala_if_statement_get_true_statement(statement))
+        drop_expression(as_trimmer(base), static_cast<ValaCodeNode *>(node),
+                        vala_if_statement_get_condition(statement));
+    descend(base, node);
+}
+
+void trim_loop(ValaCodeVisitor *base, gpointer node) noexcept {
+    auto *loop = static_cast<ValaLoop *>(node);
+    if (vala_loop_get_body(loop))
+        drop_expression(as_trimmer(base), static_cast<ValaCodeNode *>(node),
+                        vala_loop_get_condition(loop));
+    descend(base, node);
+}
+
 struct TreeTrimmerFrame {
     using Instance = TreeTrimmer;
     using Class = TreeTrimmerClass;
@@ -125,11 +143,11 @@ struct TreeTrimmerFrame {
         set(v->visit_expression_statement, trim_expression_statement);
         set(v->visit_return_statement, trim_return_statement);
         set(v->visit_throw_statement, trim_throw_statement);
-        set(v->visit_if_statement, descend);
+        set(v->visit_if_statement, trim_if_statement);
         set(v->visit_switch_statement, descend);
-        set(v->visit_while_statement, descend);
-        set(v->visit_do_statement, descend);
-        set(v->visit_for_statement, descend);
+        set(v->visit_while_statement, trim_loop);
+        set(v->visit_do_statement, trim_loop);
+        set(v->visit_for_statement, trim_loop);
         set(v->visit_foreach_statement, descend);
         set(v->visit_try_statement, descend);
         set(v->visit_catch_clause, descend);

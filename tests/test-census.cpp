@@ -957,9 +957,10 @@ int trimmed_statements(ValaBlock *block) {
 
 // What a trimmed tree lost is what the merger walks past: the model, its spans and the
 // resolver's log come out as from the whole tree, with extended inference too. The
-// fixture has each statement that goes (a call, an assignment, a return ending a switch
-// section, a throw) beside each that stays (lambdas in a call, in a chained call and in
-// an argument, a lock, declarations, scopes).
+// fixture has each expression that goes (a call, an assignment, a return ending a switch
+// section, a throw, conditions, one of them with a lambda) beside each that stays
+// (lambdas in a call, in a chained call and in an argument, a lock, declarations,
+// scopes).
 TEST(TreeTrim, StatementsTheMergerNeverReadsGoWithoutChangingTheModel) {
     const char *text = R"(namespace Trim {
     public delegate void Handler (int x);
@@ -981,6 +982,9 @@ TEST(TreeTrim, StatementsTheMergerNeverReadsGoWithoutChangingTheModel) {
             case 2:
                 var two = n;
                 return two;
+            }
+            while (n > 100 && chain ((w) => { var in_condition = w; }) != null) {
+                n--;
             }
             if (n > 0) {
                 var pos = new Box ();
@@ -1017,6 +1021,16 @@ TEST(TreeTrim, StatementsTheMergerNeverReadsGoWithoutChangingTheModel) {
                 ASSERT_STREQ(vala_symbol_get_name(VALA_SYMBOL(work)), "work");
                 // `count = n` and `return n` (the fixture has no null of its own).
                 EXPECT_EQ(trimmed_statements(vala_subroutine_get_body(VALA_SUBROUTINE(work))), 2);
+                ValaList *statements = vala_block_get_statements(vala_subroutine_get_body(VALA_SUBROUTINE(work)));
+                int conditions = 0;
+                for (auto *statement : sorvane::view<ValaCodeNode>(statements))
+                    if (VALA_IS_IF_STATEMENT(statement) || VALA_IS_WHILE_STATEMENT(statement))
+                        conditions += VALA_IS_NULL_LITERAL(
+                            VALA_IS_IF_STATEMENT(statement)
+                                ? vala_if_statement_get_condition(VALA_IF_STATEMENT(statement))
+                                : vala_loop_get_condition(VALA_LOOP(statement)));
+                vala_iterable_unref(statements);
+                EXPECT_EQ(conditions, 2);
             }
             LogCapture capture;
             SorvaneAstMerger *merger = sorvane_ast_merger_new(model.codedom);
