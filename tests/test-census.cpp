@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1085,6 +1086,29 @@ TEST(Census, MemoBooksKeepEachKeysSleepersInOrder) {
     take(12345);  // never filed
     for (auto keys = expected; const auto &[key, sleepers] : keys) take(key);
     EXPECT_TRUE(book.empty());
+}
+
+// The memo's set of sleepers holds what was put to sleep and not woken since, through
+// wakes inside probe runs and the table's growth.
+TEST(Census, MemoSleepersAreThoseNotWokenSince) {
+    sorvane::SymbolSet asleep;
+    std::set<SorvaneSymbol *> expected;
+    // Scattered addresses, as a heap's are: evenly spaced ones would hash to no run at all.
+    auto fake = [](std::uintptr_t n) {
+        return reinterpret_cast<SorvaneSymbol *>(((n * 0x2545F4914F6CDD1Dull) >> 20) << 4);
+    };
+    for (std::uintptr_t n = 1; n <= 5000; ++n) {
+        asleep.insert(fake(n));
+        expected.insert(fake(n));
+        if (n % 3 == 0) {
+            SorvaneSymbol *woken = fake((n / 3 * 7919) % n + 1);
+            EXPECT_EQ(asleep.erase(woken), expected.erase(woken) > 0);
+        }
+    }
+    EXPECT_FALSE(asleep.erase(fake(9999)));
+    EXPECT_EQ(asleep.size(), expected.size());
+    for (std::uintptr_t n = 1; n <= 5000; ++n)
+        EXPECT_EQ(asleep.contains(fake(n)), expected.count(fake(n)) > 0) << n;
 }
 
 } // namespace

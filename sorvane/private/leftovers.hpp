@@ -181,6 +181,66 @@ private:
     std::size_t live_ = 0;  // filings under keys not taken yet
 };
 
+// The sleeping leftovers, by address: open addressing, as the books are. Asked once per
+// listing a pass looks at, and emptied by wakes one symbol at a time.
+class SymbolSet {
+public:
+    bool empty() const noexcept { return size_ == 0; }
+    std::size_t size() const noexcept { return size_; }
+    std::size_t footprint() const noexcept { return slots_.capacity(); }
+    bool contains(SorvaneSymbol *symbol) const noexcept {
+        return size_ != 0 && slots_[find(symbol)] != nullptr;
+    }
+    void insert(SorvaneSymbol *symbol) {
+        if ((size_ + 1) * 2 > slots_.size()) rehash(slots_.empty() ? 64 : 2 * slots_.size());
+        SorvaneSymbol *&slot = slots_[find(symbol)];
+        if (slot) return;
+        slot = symbol;
+        ++size_;
+    }
+    // True when `symbol` was there.
+    bool erase(SorvaneSymbol *symbol) noexcept {
+        if (size_ == 0) return false;
+        std::size_t at = find(symbol);
+        if (!slots_[at]) return false;
+        const std::size_t mask = slots_.size() - 1;
+        // Later slots of the probe run move back, as in the books.
+        for (std::size_t next = (at + 1) & mask; slots_[next]; next = (next + 1) & mask) {
+            const std::size_t h = home(slots_[next]);
+            if (at <= next ? (at < h && h <= next) : (at < h || h <= next)) continue;
+            slots_[at] = slots_[next];
+            at = next;
+        }
+        slots_[at] = nullptr;
+        --size_;
+        return true;
+    }
+    void swap(SymbolSet &other) noexcept {
+        slots_.swap(other.slots_);
+        std::swap(size_, other.size_);
+    }
+
+private:
+    std::size_t home(SorvaneSymbol *symbol) const noexcept {
+        const auto bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(symbol));
+        return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    }
+    std::size_t find(SorvaneSymbol *symbol) const noexcept {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = home(symbol);
+        while (slots_[at] && slots_[at] != symbol) at = (at + 1) & mask;
+        return at;
+    }
+    void rehash(std::size_t size) {
+        std::vector<SorvaneSymbol *> old = std::exchange(slots_, std::vector<SorvaneSymbol *>(size));
+        for (SorvaneSymbol *symbol : old)
+            if (symbol) slots_[find(symbol)] = symbol;
+    }
+
+    std::vector<SorvaneSymbol *> slots_;
+    std::size_t size_ = 0;
+};
+
 class LeftoverMemo {
 public:
     // A key's last dotted part.
@@ -225,7 +285,7 @@ public:
         valid_ = true;
     }
 
-    bool asleep(SorvaneSymbol *symbol) const { return asleep_.count(symbol) > 0; }
+    bool asleep(SorvaneSymbol *symbol) const { return asleep_.contains(symbol); }
 
     // A visit of `symbol` left it unresolved after probing `keys` and reading `read`
     // (data types and symbols; both in visiting order, with repeats).
@@ -299,7 +359,7 @@ private:
         return std::hash<std::string_view>()(key);
     }
     struct Tables {
-        std::unordered_set<SorvaneSymbol *> asleep;
+        SymbolSet asleep;
         WaiterBook<const void *> readers;
         WaiterBook<std::uint64_t> waiters;
     };
@@ -316,21 +376,21 @@ private:
         // loop for a long while. They hold only pointers and names, so the reaper thread
         // frees them.
         if (entries_ > 4096 ||
-            asleep_.bucket_count() + readers_.footprint() + waiters_.footprint() > 65536) {
-            auto *old = new Tables{std::move(asleep_), {}, {}};
-            asleep_ = {};
+            asleep_.footprint() + readers_.footprint() + waiters_.footprint() > 65536) {
+            auto *old = new Tables{};
+            old->asleep.swap(asleep_);
             old->readers.swap(readers_);
             old->waiters.swap(waiters_);
             reap(free_tables, old);
         } else {
-            asleep_.clear();
+            SymbolSet().swap(asleep_);
             WaiterBook<const void *>().swap(readers_);
             WaiterBook<std::uint64_t>().swap(waiters_);
         }
         entries_ = 0;
     }
 
-    std::unordered_set<SorvaneSymbol *> asleep_;
+    SymbolSet asleep_;
     WaiterBook<const void *> readers_;
     WaiterBook<std::uint64_t> waiters_;
     std::vector<std::uint64_t> probed_;  // scratch for sleep()
