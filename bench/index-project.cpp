@@ -6,11 +6,13 @@
 // LIST holds one path a line, queued before the FILEs (a heap profiler records the
 // command line and refuses a long one).
 //
-// Loads every file into one completion engine the way an editor opening a project does
-// (queue them all, let the main loop merge and resolve until "end-parsing"), then parses
-// the same files again with libvala alone (through our parser, which adds only the
-// context setup) as the floor. Prints one block of figures:
-//   - parse: the floor; load: queueing to "end-parsing"; merge and resolve: the sums of
+// First parses the same files with libvala alone (through our parser, which adds only
+// the context setup), with the glib bindings every engine adds, as the floor; then loads
+// every file into one completion engine the way an editor opening a project does (queue
+// them all, let the main loop merge and resolve until "end-parsing"). Prints one block of
+// figures:
+//   - parse: the floor (apart: libvala's parse, the freeing of each tree, the files
+//     alone and the added bindings); load: queueing to "end-parsing"; merge and resolve: the sums of
 //     the engine's own timed steps; destroy: dropping the engine and its model; each
 //     with its ratio to the floor;
 //   - the longest single main-loop dispatch of the load, the number over 50 ms and the
@@ -150,8 +152,15 @@ double peak_rss_mib() {
     return usage.ru_maxrss / 1024.0;
 }
 
-double parse_all(const std::vector<std::string> &files, std::vector<double> *each = nullptr) {
-    double start = now();
+// The parse of every file through our parser, and separately the time each tree then
+// takes to free, which a parse run in a process of its own pays too.
+struct Floor {
+    double parse = 0, free = 0;
+    double total() const { return parse + free; }
+};
+
+Floor parse_all(const std::vector<std::string> &files, std::vector<double> *each = nullptr) {
+    Floor floor;
     for (const std::string &path : files) {
         double t = now();
         SorvaneSourceType type = sorvane_source_item_get_source_type(path.c_str());
@@ -159,12 +168,40 @@ double parse_all(const std::vector<std::string> &files, std::vector<double> *eac
         SorvaneSourceItem *item = sorvane_source_item_new(path.c_str(), type);
         SorvaneParser *parser = sorvane_parser_new_with_source(item);
         SorvaneParseResult *result = sorvane_parser_parse(parser);
+        double parsed = now();
         vala_report_unref(result);
         g_object_unref(parser);
         sorvane_source_item_unref(item);
+        floor.parse += parsed - t;
+        floor.free += now() - parsed;
         if (each) each->push_back(now() - t);
     }
-    return now() - start;
+    return floor;
+}
+
+// The glib bindings that every engine parses besides the files it is given, found as the
+// engine finds them (gobject's list holds glib's again): those not among the files.
+std::vector<std::string> added_bindings(const std::vector<std::string> &files) {
+    std::vector<std::string> added;
+    for (const char *package : {"glib-2.0", "gobject-2.0"}) {
+        ValaList *paths = sorvane_utils_get_package_paths(package, nullptr, nullptr, 0);
+        if (!paths) continue;
+        for (int i = 0; i < vala_collection_get_size(reinterpret_cast<ValaCollection *>(paths)); ++i) {
+            auto *path = static_cast<char *>(vala_list_get(paths, i));
+            gchar *canonical = g_canonicalize_filename(path, nullptr);
+            bool given = std::find(added.begin(), added.end(), path) != added.end();
+            for (const std::string &file : files) {
+                gchar *other = g_canonicalize_filename(file.c_str(), nullptr);
+                given = given || std::strcmp(canonical, other) == 0;
+                g_free(other);
+            }
+            if (!given) added.push_back(path);
+            g_free(canonical);
+            g_free(path);
+        }
+        vala_iterable_unref(paths);
+    }
+    return added;
 }
 
 struct Load {
@@ -317,10 +354,16 @@ int main(int argc, char **argv) {
     // The floor is measured first, on a fresh heap as a separate parse run has it: after
     // a load, the same parse runs in a heap fragmented by the model just freed, and took
     // 1.1-1.5 times as long (twice as long after the large project). The first pass
-    // warms the file cache; the load then reads from the same warm cache.
-    parse_all(files);
+    // warms the file cache; the load then reads from the same warm cache. The floor
+    // parses what the load parses: the files and the glib bindings every engine adds.
+    const std::vector<std::string> added = added_bindings(files);
     std::vector<double> parse_each;
-    double parse = parse_all(files, &parse_each);
+    Floor bindings_floor;
+    parse_all(added);
+    parse_all(files);
+    bindings_floor = parse_all(added);
+    const Floor files_floor = parse_all(files, &parse_each);
+    const double parse = bindings_floor.total() + files_floor.total();
     Load l = load(files, then, census_path);
     double rss = peak_rss_mib();
     double merge = 0, resolve = 0;
@@ -330,7 +373,10 @@ int main(int argc, char **argv) {
     std::printf("files            %zu (and the glib bindings the engine adds)\n", files.size());
     std::printf("symbols          %d in the table, %d with unresolved types\n", l.symbols,
                 l.unresolved);
-    std::printf("parse (floor)    %.3f s\n", parse);
+    std::printf("parse (floor)    %.3f s  (libvala's parse %.3f s, then freeing each tree %.3f s;\n"
+                "                 the files alone %.3f s, the %zu added bindings %.3f s)\n",
+                parse, bindings_floor.parse + files_floor.parse, bindings_floor.free + files_floor.free,
+                files_floor.total(), added.size(), bindings_floor.total());
     std::printf("load             %.3f s  ratio %.2f\n", l.wall, l.wall / parse);
     std::printf("  main loop busy %.3f s  ratio %.2f (the rest waits for the parser thread)\n",
                 l.busy, l.busy / parse);
