@@ -380,7 +380,7 @@ int main(int argc, char **argv) {
     std::printf("load             %.3f s  ratio %.2f\n", l.wall, l.wall / parse);
     std::printf("  main loop busy %.3f s  ratio %.2f (the rest waits for the parser thread)\n",
                 l.busy, l.busy / parse);
-    std::printf("  parser thread  %.3f s  ratio %.2f (its parse alone, not its waits for room)\n",
+    std::printf("  parser thread  %.3f s  ratio %.2f (its work on each file, not its waits for room)\n",
                 l.thread_parse, l.thread_parse / parse);
     std::printf("  merge          %.3f s  ratio %.2f\n", merge, merge / parse);
     std::printf("  resolve        %.3f s  ratio %.2f\n", resolve, resolve / parse);
