@@ -121,6 +121,26 @@ void on_small_stack(const std::function<void()> &work) {
     pthread_attr_destroy(&attr);
 }
 
+// An engine whose runs are counted and whose "file-parsed" results are all kept.
+struct RecordingEngine {
+    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("nesting");
+    int ends = 0;
+    std::vector<SorvaneParseResult *> results;
+
+    RecordingEngine() {
+        g_signal_connect(engine, "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends);
+        g_signal_connect(engine, "file-parsed", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *, SorvaneParseResult *r, std::vector<SorvaneParseResult *> *out) {
+            out->push_back(static_cast<SorvaneParseResult *>(vala_report_ref(r)));
+        }), &results);
+    }
+    ~RecordingEngine() {
+        for (SorvaneParseResult *r : results) vala_report_unref(r);
+        g_object_unref(engine);
+    }
+    RecordingEngine(const RecordingEngine &) = delete;
+    RecordingEngine &operator=(const RecordingEngine &) = delete;
+};
+
 } // namespace
 
 TEST(Nesting, TooDeepIsRefusedOnAnyThread) {
@@ -144,32 +164,26 @@ TEST(Nesting, TooDeepIsRefusedOnAnyThread) {
 // reaches the editor refused, in queue order, and the model lists nothing of it.
 TEST(Nesting, TooDeepIsRefusedByTheEngine) {
     LogCapture capture;
-    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("nesting");
-    int ends = 0;
-    g_signal_connect(engine, "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends);
-    std::vector<SorvaneParseResult *> results;
-    g_signal_connect(engine, "file-parsed", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *, SorvaneParseResult *r, std::vector<SorvaneParseResult *> *out) {
-        out->push_back(static_cast<SorvaneParseResult *>(vala_report_ref(r)));
-    }), &results);
+    RecordingEngine run;
 
     std::vector<std::string> paths, texts;
     for (const Form &form : forms()) {
         paths.push_back(std::string("/deep/") + form.name + "." + form.extension);
         texts.push_back(form.text(form.refused));
-        sorvane_completion_engine_queue_sourcefile(engine, paths.back().c_str(), texts.back().c_str(), FALSE, FALSE);
+        sorvane_completion_engine_queue_sourcefile(run.engine, paths.back().c_str(), texts.back().c_str(), FALSE, FALSE);
     }
-    ASSERT_TRUE(run_until([&] { return ends > 0; }, 120000));
+    ASSERT_TRUE(run_until([&] { return run.ends > 0; }, 120000));
 
     std::vector<std::string> order;
-    for (SorvaneParseResult *r : results)
+    for (SorvaneParseResult *r : run.results)
         if (g_str_has_prefix(r->source_path, "/deep/")) order.push_back(r->source_path);
     EXPECT_EQ(order, paths);
-    for (SorvaneParseResult *r : results) {
+    for (SorvaneParseResult *r : run.results) {
         if (g_str_has_prefix(r->source_path, "/deep/")) {
             EXPECT_TRUE(mentions_nesting(r->errors)) << r->source_path;
         }
     }
-    SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
+    SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(run.engine);
     for (size_t i = 0; i < paths.size(); ++i) {
         if (SorvaneSourceFile *file = sorvane_code_dom_lookup_source_file(codedom, paths[i].c_str())) {
             EXPECT_EQ(size(sorvane_source_file_get_symbols(file)), 0) << paths[i];
@@ -177,8 +191,6 @@ TEST(Nesting, TooDeepIsRefusedByTheEngine) {
         }
         probe::ask_everything(codedom, paths[i].c_str(), texts[i], 1, 20);
     }
-    for (SorvaneParseResult *r : results) vala_report_unref(r);
-    g_object_unref(engine);
 }
 
 TEST(Nesting, RefusedTextIsReportedWhereTheNestingGoesTooDeep) {
@@ -204,26 +216,20 @@ TEST(Nesting, RefusedTextIsReportedWhereTheNestingGoesTooDeep) {
 // about at every place of their deepest line, dumped and freed on the main loop.
 TEST(Nesting, DeepestAcceptedTreesServeEveryQuery) {
     LogCapture capture;  // libvala's own complaints about the real bindings
-    SorvaneCompletionEngine *engine = sorvane_completion_engine_new("nesting");
-    int ends = 0;
-    g_signal_connect(engine, "end-parsing", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, int *n) { ++*n; }), &ends);
-    std::vector<SorvaneParseResult *> results;
-    g_signal_connect(engine, "file-parsed", G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *, const char *, SorvaneParseResult *r, std::vector<SorvaneParseResult *> *out) {
-        out->push_back(static_cast<SorvaneParseResult *>(vala_report_ref(r)));
-    }), &results);
+    RecordingEngine run;
 
     std::vector<std::pair<std::string, std::string>> buffers;
     for (const Form &form : forms()) {
         std::string path = std::string("/deep/") + form.name + "." + form.extension;
         buffers.emplace_back(path, form.text(form.accepted));
-        sorvane_completion_engine_queue_sourcefile(engine, path.c_str(), buffers.back().second.c_str(), FALSE, FALSE);
+        sorvane_completion_engine_queue_sourcefile(run.engine, path.c_str(), buffers.back().second.c_str(), FALSE, FALSE);
     }
-    ASSERT_TRUE(run_until([&] { return ends > 0; }, 120000));
+    ASSERT_TRUE(run_until([&] { return run.ends > 0; }, 120000));
 
-    SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(engine);
+    SorvaneCodeDom *codedom = sorvane_completion_engine_get_codedom(run.engine);
     for (const auto &[path, text] : buffers) {
         bool found = false;
-        for (SorvaneParseResult *r : results) {
+        for (SorvaneParseResult *r : run.results) {
             if (path != r->source_path) continue;
             found = true;
             EXPECT_FALSE(mentions_nesting(r->errors)) << path;
@@ -236,8 +242,6 @@ TEST(Nesting, DeepestAcceptedTreesServeEveryQuery) {
         }
     }
     probe::dump_quietly(codedom);
-    for (SorvaneParseResult *r : results) vala_report_unref(r);
-    g_object_unref(engine);
 }
 
 // A live buffer that turns too deep keeps its previous version in the model, as any
