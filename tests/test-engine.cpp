@@ -535,6 +535,20 @@ bool wait_trace(const LogCapture &capture, const std::string &prefix) {
     return run_until([&] { return count_prefix(capture.traces(), prefix) > 0; });
 }
 
+// How many results the parser thread parses ahead before the main loop takes its first
+// one (the bank; small files never reach its bound on text).
+constexpr int kBankBeforeFirstTake = 256;
+
+// With the main loop not running: waits until the parses begun whose traces start with
+// `started` fill the bank, and a while longer, in which one more would show. Returns how
+// many began.
+int parses_begun_with_bank_full(const LogCapture &capture, const std::string &started) {
+    for (int i = 0; i < 20000 && count_prefix(capture.traces(), started) < kBankBeforeFirstTake; ++i)
+        g_usleep(1000);
+    g_usleep(200 * 1000);
+    return count_prefix(capture.traces(), started);
+}
+
 } // namespace
 
 // Work queued while the thread parses goes to the same thread in a further batch.
@@ -592,9 +606,7 @@ TEST(EngineThread, ParserWaitsWhileResultsPileUp) {
     const std::string started = "completionengine:278: engine w: parsing source: ";
     // Without the main loop nothing is taken: the thread stops after the 256th result
     // (glib, gobject and 254 buffers), however long it is given.
-    for (int i = 0; i < 20000 && count_prefix(capture.traces(), started) < 256; ++i) g_usleep(1000);
-    g_usleep(200 * 1000);
-    EXPECT_EQ(count_prefix(capture.traces(), started), 256);
+    EXPECT_EQ(parses_begun_with_bank_full(capture, started), kBankBeforeFirstTake);
     ASSERT_TRUE(r.wait_end());
     EXPECT_EQ(count_prefix(capture.traces(), started), buffers + 2);
     Strings expected{"begin"};
@@ -966,9 +978,7 @@ TEST_F(Engine, FileDeletedBetweenQueueingAndParsing) {
     const int before = 262;
     for (int i = 0; i < before; ++i) h.buffer("/life/before" + std::to_string(i) + ".vala", "class Before" + std::to_string(i) + " {}\n");
     const std::string started = "completionengine:278: engine shared: parsing source: /life/before";
-    for (int i = 0; i < 20000 && count_prefix(capture.traces(), started) < 256; ++i) g_usleep(1000);
-    g_usleep(200 * 1000);
-    ASSERT_EQ(count_prefix(capture.traces(), started), 256);
+    ASSERT_EQ(parses_begun_with_bank_full(capture, started), kBankBeforeFirstTake);
     h.file(doomed);
     g_remove(doomed.c_str());
     h.buffer("/life/after.vala", "class After {}\n");
