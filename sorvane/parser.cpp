@@ -208,6 +208,18 @@ const char *prepare_genie_text(SorvaneParseResult *result, ValaSourceFile *file,
     return vala_source_file_get_mapped_contents(file);
 }
 
+// Reports the refusal of the parser's text, and gives the parser a fresh context that
+// knows the file with nothing in it, as one whose text was refused before parsing.
+// Returns the context that holds the refused tree, for the caller to free or keep.
+Ref<ValaCodeContext> refuse_text(SorvaneParser *self, SorvaneParseResult *result,
+                                 const parser_limits::Fault &fault, const char *message) noexcept {
+    report_refusal(result, first_file(self->priv->context.get()), fault, message);
+    Ref<ValaCodeContext> refused = std::move(self->priv->context);
+    self->priv->context = adopt(vala_code_context_new());
+    sorvane_parser_add_source_item(self, self->priv->source);
+    return refused;
+}
+
 char *too_deep_message() noexcept {
     return g_strdup_printf("too deeply nested: more than %d levels", parser_limits::kMaxTreeDepth);
 }
@@ -279,15 +291,11 @@ void parse_guarded(SorvaneParser *self, SorvaneSourceItem *source, SorvaneParseR
             if (fault.found) message.reset(too_deep_message());
         }
         if (fault.found) {
-            report_refusal(result, first_file(context), fault, message.get());
-            // The file stays known with nothing in it, as one whose text was refused
-            // before parsing.
+            Ref<ValaCodeContext> refused = refuse_text(self, result, fault, message.get());
             // An abandoned parse's context is never freed: libvala's frames that were
             // building its tree still point into it (see run_grammar).
-            if (abandoned) static_cast<void>(std::exchange(self->priv->context, Ref<ValaCodeContext>()).release());
-            else dropped = std::move(self->priv->context);
-            self->priv->context = adopt(vala_code_context_new());
-            sorvane_parser_add_source_item(self, source);
+            if (abandoned) static_cast<void>(refused.release());
+            else dropped = std::move(refused);
         }
         // The result holds the context; the context must not hold the result back,
         // or neither would ever be freed. Parsing is over, so a plain report takes
@@ -367,13 +375,9 @@ void sorvane::parser_check_depth(SorvaneParser *self, SorvaneParseResult *result
         }
         if (!fault.found) return;
         GStr message(too_deep_message());
-        report_refusal(result, first_file(context), fault, message.get());
-        // The file stays known with nothing in it, as one whose text was refused before
-        // parsing; the tree goes here, with the last references to it.
-        Ref<ValaCodeContext> dropped = std::move(self->priv->context);
+        // The tree goes here, with the last references to it.
+        Ref<ValaCodeContext> dropped = refuse_text(self, result, fault, message.get());
         vala_code_context_unref(std::exchange(result->context, nullptr));
-        self->priv->context = adopt(vala_code_context_new());
-        sorvane_parser_add_source_item(self, self->priv->source);
         dropped = nullptr;
         result->context =
             static_cast<ValaCodeContext *>(vala_code_context_ref(self->priv->context.get()));
