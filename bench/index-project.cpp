@@ -1,7 +1,7 @@
 // Indexing a whole project against libvala's own parse of the same files, in one run.
 //
-//   bench-index-project [--fifths N] [--top N] [--census OUT] [--files-from LIST] FILE...
-//                       [--then FILE...]
+//   bench-index-project [--fifths N] [--top N] [--census OUT] [--marks OUT] [--files-from LIST]
+//                       FILE... [--then FILE...]
 //
 // LIST holds one path a line, queued before the FILEs (a heap profiler records the
 // command line and refuses a long one).
@@ -27,6 +27,11 @@
 //   - with --census OUT: writes the loaded model to OUT (each file's symbols in order with
 //     their bindings, the unresolved list in order) and every message and trace of the
 //     load without its timings and addresses, so that two builds can be compared with diff;
+//     Under callgrind, the statistics are dumped as each fifth's last file is merged
+//     (`callgrind_annotate` of dumps 1 to 5 then gives each fifth's instructions);
+//   - with --marks OUT: writes to OUT, for each merge, the monotonic clock's seconds when
+//     it was done and the path, so that a profile recorded on that clock
+//     (`perf record -k CLOCK_MONOTONIC`) can be cut where each part of the files ends;
 //   - the files after --then are merged again once the others are loaded, as editor
 //     buffers holding the text on disk (a re-merge that happens in every run, where a
 //     file queued twice is merged twice only when the parser thread took the first one
@@ -45,6 +50,12 @@
 #include <vector>
 
 #include <sorvane/sorvane.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS_AT(label) ((void)(label))
+#endif
 
 #include "model-lines.hpp"
 #ifdef SORVANE_BENCH_EXHAUSTIVE
@@ -117,6 +128,11 @@ void write_census(SorvaneCodeDom *dom, const char *path) {
 
 // "completionengine:435: engine %s: merging source %s done %g %s"
 // "completionengine:452: engine %s: resolving ast done %g"
+FILE *marks = nullptr;
+// The last path of each fifth (see --fifths), and how many of them were merged.
+std::vector<std::string> fifth_ends;
+std::size_t fifths_done = 0;
+
 void collect(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
     if (g_thread_self() != main_thread) return;
     dispatch_traces.emplace_back(message);
@@ -129,6 +145,13 @@ void collect(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
         if (done == std::string::npos) return;
         last_merged = rest.substr(0, done);
         merge_seconds[last_merged] += std::atof(rest.c_str() + done + 6);
+        if (marks)
+            std::fprintf(marks, "%.6f %s\n", g_get_monotonic_time() / 1e6, last_merged.c_str());
+        if (fifths_done < fifth_ends.size() && last_merged == fifth_ends[fifths_done]) {
+            char label[32];
+            std::snprintf(label, sizeof label, "fifth %zu", ++fifths_done);
+            CALLGRIND_DUMP_STATS_AT(label);
+        }
     } else if (std::strncmp(message, resolved, sizeof resolved - 1) == 0) {
         resolve_seconds[last_merged] += std::atof(message + sizeof resolved - 1);
     }
@@ -327,6 +350,12 @@ int main(int argc, char **argv) {
         } else if (std::strcmp(argv[i], "--census") == 0 && i + 1 < argc) {
             census_path = argv[++i];
             keep_log = true;
+        } else if (std::strcmp(argv[i], "--marks") == 0 && i + 1 < argc) {
+            marks = std::fopen(argv[++i], "w");
+            if (!marks) {
+                std::fprintf(stderr, "bench-index-project: cannot write %s\n", argv[i]);
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) {
             top_count = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--then") == 0) {
@@ -337,10 +366,12 @@ int main(int argc, char **argv) {
     }
     if (files.empty()) {
         std::fprintf(stderr, "usage: bench-index-project [--fifths N] [--top N] [--census OUT] "
-                             "[--files-from LIST] FILE... [--then FILE...]\n");
+                             "[--marks OUT] [--files-from LIST] FILE... [--then FILE...]\n");
         return 2;
     }
     main_thread = g_thread_self();
+    if (fifths >= 5 && fifths <= int(files.size()))
+        for (int k = 1; k <= 5; ++k) fifth_ends.push_back(files[fifths * k / 5 - 1]);
     g_log_set_handler("Sorvane", G_LOG_LEVEL_INFO, collect, nullptr);
     // libvala's own diagnostics about the sources are not ours to print; ours go to the
     // census's log.
@@ -417,5 +448,6 @@ int main(int argc, char **argv) {
         }
         std::printf("  last fifth / first fifth %.2f\n", last / first);
     }
+    if (marks) std::fclose(marks);
     return 0;
 }

@@ -279,6 +279,113 @@ private:
     ProbedSlots<Slot, Traits> slots_; // at most three quarters full
 };
 
+// The registered files by name and by place, for the look-up every merge makes and for
+// the resolver's directive step. The list is public and may be set or changed from
+// outside: the index keeps the list it was taken from and a copy of its slots, and is
+// taken again when they differ (a comparison of pointers, with no visit to each file),
+// or when some file was renamed or destroyed since (a destroyed file's address may come
+// back as another file's).
+class FileIndex {
+public:
+    // Makes the index describe `list`; false when it cannot (not a plain array list).
+    bool refresh(ValaList *list) {
+        if (!list || !is_plain_array_list(list)) {
+            forget();
+            return false;
+        }
+        auto *array = reinterpret_cast<ValaArrayList *>(list);
+        const auto size = std::size_t(array->_size);
+        if (list == list_ && taken_ && generation_ == source_file_generation() &&
+            size == slots_.size() &&
+            (size == 0 || std::memcmp(array->_items, slots_.data(), size * sizeof(gpointer)) == 0))
+            return true;
+        take(list);
+        return true;
+    }
+    // The first file of that name (after a refresh).
+    SorvaneSourceFile *find(const char *filename) const noexcept {
+        auto it = by_name_.find(std::string_view(filename));
+        return it == by_name_.end() ? nullptr : it->second;
+    }
+    // The slot of `file`, or -1 (after a refresh).
+    int place(SorvaneSourceFile *file) const noexcept {
+        auto it = places_.find(file);
+        return it == places_.end() ? -1 : it->second;
+    }
+    // `file`, just created, was appended to `list`, which the index described just
+    // before (it may have been created for it).
+    void appended(ValaList *list, SorvaneSourceFile *file) {
+        if (!taken_ || (list != list_ && !slots_.empty())) {
+            forget();
+            return;
+        }
+        list_ = list;
+        generation_ = source_file_generation();
+        note_owner(file, slots_.empty());
+        places_.emplace(file, int(slots_.size()));
+        slots_.push_back(file);
+        if (const char *name = sorvane_source_file_get_filename(file))
+            by_name_.try_emplace(std::string(name), file);
+    }
+    void forget() noexcept { taken_ = false; }
+    // Counts the times the index was taken anew: what was known of the files listed
+    // before may not hold for those listed now.
+    unsigned version() const noexcept { return version_; }
+    // Whether every file is listed once, with its back pointer naming `codedom`.
+    bool plain(SorvaneCodeDom *codedom) const noexcept {
+        return !repeats_ && !mixed_ && (slots_.empty() || owner_ == codedom);
+    }
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
+    void take(ValaList *list) {
+        auto *array = reinterpret_cast<ValaArrayList *>(list);
+        list_ = list;
+        generation_ = source_file_generation();
+        slots_.assign(array->_items, array->_items + array->_size);
+        by_name_.clear();
+        places_.clear();
+        repeats_ = false;
+        mixed_ = false;
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            auto *file = static_cast<SorvaneSourceFile *>(slots_[i]);
+            if (!file) {
+                repeats_ = true;  // nothing to tell the directive step about a hole
+                continue;
+            }
+            if (!places_.emplace(file, int(i)).second) repeats_ = true;
+            note_owner(file, i == 0);
+            if (const char *name = sorvane_source_file_get_filename(file))
+                by_name_.try_emplace(std::string(name), file);
+        }
+        taken_ = true;
+        ++version_;
+    }
+
+    void note_owner(SorvaneSourceFile *file, bool first) noexcept {
+        SorvaneCodeDom *owner = sorvane_source_file_get_codedom(file);
+        if (first) owner_ = owner;
+        else if (owner != owner_) mixed_ = true;
+    }
+
+    ValaList *list_ = nullptr;  // compared by address only
+    std::vector<gpointer> slots_;
+    std::unordered_map<std::string, SorvaneSourceFile *, NameHash, std::equal_to<>> by_name_;
+    std::unordered_map<SorvaneSourceFile *, int> places_;
+    unsigned generation_ = 0;
+    unsigned version_ = 0;
+    bool taken_ = false;
+    bool repeats_ = false;             // a file listed twice, or a null slot
+    SorvaneCodeDom *owner_ = nullptr;  // the first file's back pointer
+    bool mixed_ = false;               // and some file has another
+};
+
 } // namespace
 
 // A copy named for code_dom_readopt_copy, watched weakly.
@@ -304,6 +411,13 @@ struct _SorvaneCodeDomPrivate {
     Shadowed shadowed;
     BySymbol<Shadowed::value_type *> shadow_keys;  // each symbol's entry of `shadowed`
     std::vector<SorvaneSourceFile *> files;   // files pointing here; not owned
+    FileIndex file_index;
+    // The files that may hold an unbound using directive (see code_dom_directive_files),
+    // as known since the registry's index `directive_version` and the count of directive
+    // changes `directive_changes`; the version is 0 while nothing is known.
+    std::unordered_set<SorvaneSourceFile *> directive_files;
+    unsigned directive_version = 0;
+    unsigned directive_changes = 0;
     // The rename epoch (symbol.hpp) at which a full scan last found every key equal to
     // its symbol's current name, and whether it did; entries made since then carry the
     // name they have now, so only a rename or move can make a key stale.
@@ -1273,6 +1387,39 @@ void code_dom_detach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcep
     auto &files = self->priv->files;
     auto it = std::find(files.begin(), files.end(), file);
     if (it != files.end()) files.erase(it);
+    // It may still be listed here, with its back pointer elsewhere.
+    self->priv->file_index.forget();
+    self->priv->directive_files.erase(file);
+}
+
+void code_dom_note_directive_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept {
+    self->priv->directive_files.insert(file);
+}
+
+bool code_dom_directive_files(SorvaneCodeDom *self, std::vector<SorvaneSourceFile *> &files) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    FileIndex &index = p->file_index;
+    if (!index.refresh(p->source_files) || !index.plain(self) || p->directive_version == 0 ||
+        p->directive_version != index.version() || p->directive_changes != directive_changes())
+        return false;
+    std::vector<std::pair<int, SorvaneSourceFile *>> placed;
+    for (SorvaneSourceFile *file : p->directive_files)
+        if (int at = index.place(file); at >= 0) placed.emplace_back(at, file);
+    std::sort(placed.begin(), placed.end());
+    for (const auto &entry : placed) files.push_back(entry.second);
+    return true;
+}
+
+void code_dom_keep_directive_files(SorvaneCodeDom *self, std::vector<SorvaneSourceFile *> left,
+                                   bool walked_all) noexcept {
+    SorvaneCodeDomPrivate *p = self->priv;
+    p->directive_files.clear();
+    p->directive_files.insert(left.begin(), left.end());
+    if (!walked_all) return;
+    FileIndex &index = p->file_index;
+    const bool known = index.refresh(p->source_files) && index.plain(self);
+    p->directive_version = known ? index.version() : 0;
+    p->directive_changes = directive_changes();
 }
 
 } // namespace sorvane
@@ -1321,8 +1468,12 @@ gboolean sorvane_code_dom_get_has_source_files(SorvaneCodeDom *self) {
     return self->priv->source_files != nullptr;
 }
 
-// Every merge looks its file up, so the names are compared only where the hashes agree.
+// Every merge looks its file up: by the index, or, where the list cannot be indexed and
+// in the exhaustive mode, by a scan that compares the names only where the hashes agree.
 static SorvaneSourceFile *find_file(SorvaneCodeDom *self, const char *filename) noexcept {
+    FileIndex &index = self->priv->file_index;
+    if (!exhaustive_resolution() && index.refresh(self->priv->source_files))
+        return index.find(filename);
     const std::uint32_t h = source_file_filename_hash(filename);
     for (SorvaneSourceFile *file : view<SorvaneSourceFile>(self->priv->source_files))
         if (source_file_filename_hash(file) == h &&
@@ -1349,6 +1500,7 @@ SorvaneSourceFile *sorvane_code_dom_add_source_file(SorvaneCodeDom *self, const 
                                sorvane_source_file_unref);
     });
     sorvane_source_file_set_codedom(file.get(), self);
+    self->priv->file_index.appended(self->priv->source_files, file.get());
     return file.release();
 }
 
@@ -1365,6 +1517,7 @@ void sorvane_code_dom_remove_source(SorvaneCodeDom *self, SorvaneSourceFile *sou
             sorvane_source_file_remove_symbol_from_codedom(source, symbol);
     // The list keeps existing when this empties it.
     vala_collection_remove(reinterpret_cast<ValaCollection *>(self->priv->source_files), source);
+    self->priv->file_index.forget();
 }
 
 // ---- lookups --------------------------------------------------------------------------------

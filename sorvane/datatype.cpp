@@ -2,6 +2,7 @@
 // optionally bound to the symbol it names.
 #include "sorvane.h"
 
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -20,6 +21,23 @@ sorvane::DataTypeRare::~DataTypeRare() {
 }
 
 const sorvane::DataTypeList _SorvaneDataTypePrivate::no_types;
+
+namespace {
+// Directives are changed on the main thread, but a model may be dropped elsewhere.
+std::atomic<unsigned> directive_change_count{0};
+}
+
+unsigned sorvane::directive_changes() noexcept {
+    return directive_change_count.load(std::memory_order_relaxed);
+}
+
+void sorvane::note_directive_changed() noexcept {
+    directive_change_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void sorvane::data_type_mark_directive(SorvaneDataType *type) noexcept {
+    type->priv->set(DATA_TYPE_DIRECTIVE, true);
+}
 
 _SorvaneDataTypePrivate::~_SorvaneDataTypePrivate() {
     shared_free(type_name);
@@ -163,6 +181,7 @@ SorvaneDataType *sorvane_data_type_new(const gchar *type_name, const gchar *name
 void sorvane_data_type_set_type_name(SorvaneDataType *self, const gchar *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
     SorvaneDataTypePrivate *p = self->priv;
+    if (G_UNLIKELY(p->has(DATA_TYPE_DIRECTIVE))) note_directive_changed();
     if (G_UNLIKELY(value == nullptr)) {
         SORVANE_FAIL_CHECK(__func__, "type_name != NULL");
         shared_free(std::exchange(p->type_name, nullptr));
@@ -222,7 +241,9 @@ SorvaneSymbol *sorvane_data_type_get_symbol(SorvaneDataType *self) {
 
 void sorvane_data_type_set_symbol(SorvaneDataType *self, SorvaneSymbol *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
-    self->priv->symbol = value;
+    SorvaneDataTypePrivate *p = self->priv;
+    if (G_UNLIKELY(p->has(DATA_TYPE_DIRECTIVE)) && !value && p->symbol) note_directive_changed();
+    p->symbol = value;
 }
 
 const gchar *sorvane_data_type_get_name(SorvaneDataType *self) {
@@ -242,6 +263,7 @@ void sorvane_data_type_set_name(SorvaneDataType *self, const gchar *value) {
     }                                                                                   \
     void sorvane_data_type_set_##prop(SorvaneDataType *self, gboolean value) {          \
         SORVANE_RETURN_IF_FAIL(self != NULL);                                           \
+        if (G_UNLIKELY(self->priv->has(DATA_TYPE_DIRECTIVE))) note_directive_changed(); \
         self->priv->set(bit, value);                                                    \
     }
 
@@ -344,7 +366,8 @@ SorvaneDataType *sorvane_data_type_copy(SorvaneDataType *self) {
     SorvaneDataTypePrivate *c = copy->priv;
     c->type_name = shared_ref(p->type_name);
     c->name = shared_ref(p->name);
-    c->flags = p->flags;
+    // A copy is nobody's using directive.
+    c->flags = std::uint16_t(p->flags & ~DATA_TYPE_DIRECTIVE);
     sorvane_data_type_set_default_expression(copy, p->default_expression());
     for (SorvaneDataType *arg : view<SorvaneDataType>(p->generic_types())) {
         SorvaneDataType *arg_copy = sorvane_data_type_copy(arg);

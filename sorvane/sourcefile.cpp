@@ -4,6 +4,7 @@
 #include "sorvane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "private/check.hpp"
 #include "private/codedom.hpp"
+#include "private/datatype.hpp"
 #include "private/fundamental.hpp"
 #include "private/leftovers.hpp"
 #include "private/list.hpp"
@@ -87,6 +89,9 @@ struct SourceFileFrame {
 };
 
 using Frame = Fundamental<SourceFileFrame>;
+
+// See source_file_generation. A file may be dropped on another thread than the main one.
+std::atomic<unsigned> file_generation{0};
 
 ValaList *new_directive_list() noexcept {
     return new_owning_list(SORVANE_TYPE_DATA_TYPE,
@@ -434,6 +439,7 @@ void remove_first_symbol(SorvaneSourceFile *self) noexcept {
 
 void SourceFileFrame::finalize(SorvaneSourceFile *self) noexcept {
     SorvaneSourceFilePrivate *p = self->priv;
+    file_generation.fetch_add(1, std::memory_order_relaxed);
     // A file taken down in slices has written this already.
     if (!p->finalizing)
         sorvane_utils_trace("sourcefile:71: SourceFile destroying: %s", p->filename.get());
@@ -522,6 +528,7 @@ void sorvane_source_file_set_filename(SorvaneSourceFile *self, const gchar *valu
     SORVANE_RETURN_IF_FAIL(value != NULL);
     self->priv->filename.reset(g_strdup(value));
     self->priv->filename_hash = source_file_filename_hash(value);
+    file_generation.fetch_add(1, std::memory_order_relaxed);
     sorvane_source_file_update_last_modification_time(self);
 }
 
@@ -535,6 +542,10 @@ std::uint32_t sorvane::source_file_filename_hash(const char *filename) noexcept 
 
 std::uint32_t sorvane::source_file_filename_hash(SorvaneSourceFile *file) noexcept {
     return file->priv->filename_hash;
+}
+
+unsigned sorvane::source_file_generation() noexcept {
+    return file_generation.load(std::memory_order_relaxed);
 }
 
 gboolean sorvane_source_file_update_last_modification_time(SorvaneSourceFile *self) {
@@ -572,9 +583,14 @@ ValaList *sorvane_source_file_get_using_directives(SorvaneSourceFile *self) {
     return self->priv->using_directives;
 }
 
+// The resolver retries the directives only of the files its code DOM was told of
+// (see code_dom_note_directive_file).
 void sorvane_source_file_set_using_directives(SorvaneSourceFile *self, ValaList *value) {
     SORVANE_RETURN_IF_FAIL(self != NULL);
+    for (SorvaneDataType *directive : view<SorvaneDataType>(value))
+        if (directive) data_type_mark_directive(directive);
     replace_list(self->priv->using_directives, value);
+    if (self->priv->codedom) code_dom_note_directive_file(self->priv->codedom, self);
 }
 
 gboolean sorvane_source_file_get_has_using_directives(SorvaneSourceFile *self) {
@@ -602,7 +618,9 @@ SorvaneDataType *sorvane_source_file_add_using_directive(SorvaneSourceFile *self
     if (SorvaneDataType *existing = find_directive(self, name))
         return retain(existing).release();
     Ref<SorvaneDataType> directive = adopt(sorvane_data_type_new(name, "UsingDirective"));
+    data_type_mark_directive(directive.get());
     list_add_lazily(self->priv->using_directives, directive.get(), new_directive_list);
+    if (self->priv->codedom) code_dom_note_directive_file(self->priv->codedom, self);
     return directive.release();
 }
 

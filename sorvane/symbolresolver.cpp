@@ -1217,12 +1217,19 @@ void directive_target_gone(gpointer data, GObject *) noexcept {
 // The memo's set of failed directives is made anew from this run's failures: the
 // directives of every re-merged file die with it, and a set that kept them would grow
 // with every edit.
+//
+// A bound directive stays bound until its binding is undone, so only the files the code
+// DOM knows may hold an unbound one are looked at, in registry order as a walk of the
+// whole registry would meet them; the exhaustive mode walks it all. (A directive put
+// into a file's public list by hand, not through the file's functions, is not noted:
+// the next run that walks every file meets it.)
 bool resolve_using_directives(SorvaneCodeDom *codedom, LeftoverMemo &memo) {
     bool late = false;
     std::unordered_set<SorvaneDataType *> failed;
-    for (SorvaneSourceFile *file :
-         view<SorvaneSourceFile>(sorvane_code_dom_get_source_files(codedom))) {
-        if (!sorvane_source_file_get_has_using_directives(file)) continue;
+    std::vector<SorvaneSourceFile *> left;
+    auto retry = [&](SorvaneSourceFile *file) {
+        if (!sorvane_source_file_get_has_using_directives(file)) return;
+        bool unbound = false;
         for (SorvaneDataType *directive :
              view<SorvaneDataType>(sorvane_source_file_get_using_directives(file))) {
             if (!unresolved(directive)) continue;
@@ -1236,12 +1243,24 @@ bool resolve_using_directives(SorvaneCodeDom *codedom, LeftoverMemo &memo) {
                 watched_directives().insert(directive);
                 g_object_unref(target);
             } else {
+                unbound = true;
                 failed.insert(directive);
                 g_message("symbolresolver:54: file %s - can't resolve using directive: %s",
                           sorvane_source_file_get_filename(file), type_name);
             }
         }
+        if (unbound) left.push_back(file);
+    };
+    std::vector<SorvaneSourceFile *> noted;
+    const bool some = !exhaustive_resolution() && code_dom_directive_files(codedom, noted);
+    if (some) {
+        for (SorvaneSourceFile *file : noted) retry(file);
+    } else {
+        for (SorvaneSourceFile *file :
+             view<SorvaneSourceFile>(sorvane_code_dom_get_source_files(codedom)))
+            retry(file);
     }
+    code_dom_keep_directive_files(codedom, std::move(left), !some);
     memo.failed_directives.swap(failed);
     return late;
 }

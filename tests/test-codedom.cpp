@@ -60,6 +60,55 @@ TEST(CodeDom, RegistryMatchesNamesByteForByte) {
     EXPECT_TRUE(sorvane_code_dom_get_has_source_files(dom.get())); // present, though empty
 }
 
+// The registry is a public list: what is done to it, or to its files, from outside the
+// code DOM's functions shows in the next look-up as in a scan of the list.
+TEST(CodeDom, RegistryFollowsChangesMadeFromOutside) {
+    CodeDomPtr dom = make_code_dom();
+    auto lookup = [&](const char *name) {
+        SourceFilePtr found(sorvane_code_dom_lookup_source_file(dom.get(), name));
+        return found.get();
+    };
+    register_unsaved(dom.get(), "/nonexistent/a.vala");
+    auto *files = reinterpret_cast<ValaCollection *>(sorvane_code_dom_get_source_files(dom.get()));
+    SorvaneSourceFile *b = register_unsaved(dom.get(), "/nonexistent/b.vala");
+    ASSERT_EQ(lookup("/nonexistent/b.vala"), b);
+
+    // Renamed: found by its new name only.
+    {
+        LogCapture log;  // reads the new name's modification time
+        sorvane_source_file_set_filename(b, "/nonexistent/c.vala");
+    }
+    EXPECT_EQ(lookup("/nonexistent/b.vala"), nullptr);
+    EXPECT_EQ(lookup("/nonexistent/c.vala"), b);
+
+    // Taken out of the list by hand: a new file of that name is made.
+    SourceFilePtr kept(sorvane_source_file_ref(b));
+    vala_collection_remove(files, b);
+    EXPECT_EQ(lookup("/nonexistent/c.vala"), nullptr);
+    SorvaneSourceFile *c = register_unsaved(dom.get(), "/nonexistent/c.vala");
+    EXPECT_NE(c, b);
+
+    // Put back by hand in front of the list: the first file of a name is the one found,
+    // also once it moved to the end, the list keeping its size.
+    auto *list = reinterpret_cast<ValaList *>(files);
+    vala_list_insert(list, 0, b);
+    EXPECT_EQ(lookup("/nonexistent/c.vala"), b);
+    sorvane_source_file_unref(vala_list_remove_at(list, 0));
+    vala_collection_add(files, b);
+    EXPECT_EQ(lookup("/nonexistent/c.vala"), c);
+
+    // Another list set in its place: only its files are found.
+    ValaList *other = reinterpret_cast<ValaList *>(vala_array_list_new(
+        SORVANE_TYPE_SOURCE_FILE, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_file_ref),
+        sorvane_source_file_unref, g_direct_equal));
+    vala_collection_add(reinterpret_cast<ValaCollection *>(other), b);
+    sorvane_code_dom_set_source_files(dom.get(), other);
+    vala_iterable_unref(other);
+    EXPECT_EQ(lookup("/nonexistent/a.vala"), nullptr);
+    EXPECT_EQ(lookup("/nonexistent/c.vala"), b);
+    EXPECT_EQ(register_unsaved(dom.get(), "/nonexistent/c.vala"), b);
+}
+
 TEST(CodeDom, RemoveSourceRefusesACodeDomWithoutFiles) {
     CodeDomPtr dom = make_code_dom();
     CodeDomPtr other = make_code_dom();

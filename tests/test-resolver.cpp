@@ -176,6 +176,128 @@ TEST(Resolver, UsingDirectivesBindOnceAndReportTheMissingOnes) {
     (void)k;
 }
 
+// Every run retries the directives still unbound, file by file in registry order; what
+// unbinds one, or brings new ones, from outside the resolver shows in the next run.
+struct DirectiveCase {
+    const char *name;
+    void (*change)(SorvaneCodeDom *dom, SorvaneDataType *gee_directive);
+    Strings expected;  // "file:directive" for each can't-resolve message of the next run
+    bool gee_bound;    // the directive Gee of d1 after the next run
+};
+
+class ResolverDirectives : public testing::TestWithParam<DirectiveCase> {};
+
+static SorvaneSymbol *lookup_borrowed(SorvaneCodeDom *dom, const char *name) {
+    SymbolPtr found(sorvane_code_dom_lookup(dom, name));
+    return found.get();  // the model holds it
+}
+
+static SorvaneSourceFile *nth_file(SorvaneCodeDom *dom, int i) {
+    return file_of(dom, ("d" + std::to_string(i) + ".vala").c_str());
+}
+
+static ValaList *new_file_list() {
+    return reinterpret_cast<ValaList *>(vala_array_list_new(
+        SORVANE_TYPE_SOURCE_FILE, reinterpret_cast<GBoxedCopyFunc>(sorvane_source_file_ref),
+        sorvane_source_file_unref, g_direct_equal));
+}
+
+TEST_P(ResolverDirectives, RetriedInRegistryOrder) {
+    auto dom = make_code_dom();
+    SorvaneSymbol *root = root_of(dom.get());
+    add_declared(dom.get(), root, "Gee", SORVANE_MEMBER_TYPE_NAMESPACE, "gee.vapi");
+    for (int i = 0; i < 4; i++) {
+        std::string file = "d" + std::to_string(i) + ".vala";
+        add_declared(dom.get(), root, ("K" + std::to_string(i)).c_str(), SORVANE_MEMBER_TYPE_CLASS,
+                     file.c_str());
+    }
+    // A file whose directives all bind is not looked at again until something changes.
+    DataTypePtr gee(sorvane_source_file_add_using_directive(nth_file(dom.get(), 1), "Gee"));
+    for (int i : {2, 0, 3})
+        sorvane_data_type_unref(
+            sorvane_source_file_add_using_directive(nth_file(dom.get(), i), "Missing"));
+    auto failures = [&] {
+        LogCapture log;
+        resolve(dom.get());
+        Strings out;
+        const std::string lead = "symbolresolver:54: file ";
+        for (const std::string &m : log.messages(G_LOG_LEVEL_MESSAGE)) {
+            std::string rest = m.substr(lead.size());
+            std::string file = rest.substr(0, rest.find(" - "));
+            file = file.substr(file.rfind('/') + 1);
+            out.push_back(file.substr(0, file.find('.')) + ":" + rest.substr(rest.rfind(' ') + 1));
+        }
+        return out;
+    };
+    ASSERT_EQ(failures(), (Strings{"d0:Missing", "d2:Missing", "d3:Missing"}));
+    ASSERT_EQ(sorvane_data_type_get_symbol(gee.get()), lookup_borrowed(dom.get(), "Gee"));
+    const DirectiveCase &c = GetParam();
+    c.change(dom.get(), gee.get());
+    EXPECT_EQ(failures(), c.expected);
+    EXPECT_EQ(sorvane_data_type_get_symbol(gee.get()) != nullptr, c.gee_bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolverDirectives,
+    testing::Values(
+        DirectiveCase{"Unchanged", [](SorvaneCodeDom *, SorvaneDataType *) {},
+                      {"d0:Missing", "d2:Missing", "d3:Missing"}, true},
+        // Added through the file, later files first.
+        DirectiveCase{"AddedLater",
+                      [](SorvaneCodeDom *dom, SorvaneDataType *) {
+                          for (int i : {3, 1})
+                              sorvane_data_type_unref(sorvane_source_file_add_using_directive(
+                                  nth_file(dom, i), "Late"));
+                      },
+                      {"d0:Missing", "d1:Late", "d2:Missing", "d3:Missing", "d3:Late"}, true},
+        DirectiveCase{"UnboundByHand",
+                      [](SorvaneCodeDom *, SorvaneDataType *gee) {
+                          sorvane_data_type_set_symbol(gee, nullptr);
+                      },
+                      {"d0:Missing", "d2:Missing", "d3:Missing"}, true},
+        DirectiveCase{"NamespaceGone",
+                      [](SorvaneCodeDom *dom, SorvaneDataType *) {
+                          SorvaneSymbol *ns = lookup_borrowed(dom, "Gee");
+                          SymbolPtr keep = retain(ns);
+                          sorvane_symbol_remove_child(root_of(dom), ns);
+                          sorvane_source_file_remove_symbol(file_of(dom, "gee.vapi"), ns);
+                      },
+                      {"d0:Missing", "d1:Gee", "d2:Missing", "d3:Missing"}, false},
+        DirectiveCase{"NewListGivenToAFile",
+                      [](SorvaneCodeDom *dom, SorvaneDataType *) {
+                          ValaList *list = reinterpret_cast<ValaList *>(vala_array_list_new(
+                              SORVANE_TYPE_DATA_TYPE,
+                              reinterpret_cast<GBoxedCopyFunc>(sorvane_data_type_ref),
+                              sorvane_data_type_unref, g_direct_equal));
+                          DataTypePtr other = make_type("Other");
+                          vala_collection_add(reinterpret_cast<ValaCollection *>(list), other.get());
+                          sorvane_source_file_set_using_directives(nth_file(dom, 2), list);
+                          vala_iterable_unref(list);
+                      },
+                      {"d0:Missing", "d2:Other", "d3:Missing"}, true},
+        DirectiveCase{"FileListedByHand",
+                      [](SorvaneCodeDom *dom, SorvaneDataType *) {
+                          LogCapture log;  // a file of no such name on disk
+                          SourceFilePtr file(sorvane_source_file_new("/nonexistent/x.vala"));
+                          sorvane_data_type_unref(
+                              sorvane_source_file_add_using_directive(file.get(), "Extra"));
+                          sorvane_source_file_set_codedom(file.get(), dom);
+                          vala_list_insert(sorvane_code_dom_get_source_files(dom), 2, file.get());
+                      },
+                      {"d0:Missing", "x:Extra", "d2:Missing", "d3:Missing"}, true},
+        DirectiveCase{"RegistrySetByHand",
+                      [](SorvaneCodeDom *dom, SorvaneDataType *) {
+                          ValaList *list = new_file_list();
+                          for (SorvaneSourceFile *file :
+                               {nth_file(dom, 3), file_of(dom, "gee.vapi"), nth_file(dom, 0)})
+                              vala_collection_add(reinterpret_cast<ValaCollection *>(list), file);
+                          sorvane_code_dom_set_source_files(dom, list);
+                          vala_iterable_unref(list);
+                      },
+                      // d1 and d2 go with the old list, and d1's directives with d1.
+                      {"d3:Missing", "d0:Missing"}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A directive bound to a namespace that outlives the directive's file is released with
 // the file, not kept alive by the namespace's watch for the rest of the session.
 TEST(Resolver, BoundUsingDirectiveGoesWithItsFile) {

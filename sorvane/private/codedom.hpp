@@ -99,5 +99,20 @@ void code_dom_unwatch_departures(SorvaneCodeDom *self, std::unordered_set<Sorvan
 // Files whose back pointer names this code DOM; it clears them when it is destroyed.
 void code_dom_attach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;
 void code_dom_detach_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;
+// Every resolver run retries the using directives still unbound, file by file in
+// registry order. `file`, whose back pointer names this code DOM, was given a directive
+// that may be unbound (a new one, or a new list of them).
+void code_dom_note_directive_file(SorvaneCodeDom *self, SorvaneSourceFile *file) noexcept;
+// The registered files that may hold an unbound directive, each once and in registry
+// order, into `files`. False when that is not known, and every registered file is to be
+// looked at: the registry changed from outside its functions (or lists a file twice, or
+// one whose back pointer names no code DOM or another), or a directive's binding was
+// undone since (see directive_changes).
+bool code_dom_directive_files(SorvaneCodeDom *self, std::vector<SorvaneSourceFile *> &files) noexcept;
+// After a run's directive step, which looked at every registered file when `walked_all`
+// and otherwise at the files given above: `left` are those of them that still hold an
+// unbound directive.
+void code_dom_keep_directive_files(SorvaneCodeDom *self, std::vector<SorvaneSourceFile *> left,
+                                   bool walked_all) noexcept;
 
 } // namespace sorvane

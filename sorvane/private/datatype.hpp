@@ -47,7 +47,18 @@ enum DataTypeFlag : std::uint16_t {
     DATA_TYPE_DYNAMIC = 1u << 6,
     DATA_TYPE_ELLIPSIS = 1u << 7,
     DATA_TYPE_ITERATOR = 1u << 8,
+    // No property: the type is a source file's using directive (see directive_changes).
+    DATA_TYPE_DIRECTIVE = 1u << 9,
 };
+
+// How many times a using directive's binding was undone, or its name or generic flag
+// changed, in the process: what may turn a bound directive back into one to look up.
+// The resolver retries only the directives of files that may hold an unbound one, and
+// looks at every file again after such a change.
+unsigned directive_changes() noexcept;
+void note_directive_changed() noexcept;
+// Marks `type` as a using directive, watched as above.
+void data_type_mark_directive(SorvaneDataType *type) noexcept;
 
 } // namespace sorvane
 

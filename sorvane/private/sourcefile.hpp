@@ -36,6 +36,9 @@ bool source_file_merged_from(SorvaneSourceFile *file, const TextPrint &print,
 // of its files by name compares the names of only the files whose hash matches.
 std::uint32_t source_file_filename_hash(const char *filename) noexcept;
 std::uint32_t source_file_filename_hash(SorvaneSourceFile *file) noexcept;
+// Counts every file renamed or destroyed in the process: an index of files by name or
+// address taken before either may name another file now.
+unsigned source_file_generation() noexcept;
 const char *source_file_get_text(SorvaneSourceFile *file) noexcept;
 
 // A new source reference into `file` (not owned by it) with the span given.
