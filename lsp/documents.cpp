@@ -185,7 +185,6 @@ void handle_did_save(Server &s, GVariant *params) {
     if (!document_of(s, params, path, doc)) return;
     // The buffer stays the engine's source while it is open; a text sent along wins.
     std::string text;
-    g_autoptr(GVariant) td = member(params, "textDocument");
     if (string_member(params, "text", text) && text != doc->text) {
         doc->text = std::move(text);
         doc->index.reset();
