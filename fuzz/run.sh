@@ -17,7 +17,8 @@ build=build-fuzz
 
 [ -f "$build/build.ninja" ] ||
   CC=clang-14 CXX=clang++-14 meson setup "$build" -Dfuzzing=true -Dtests=false \
-    -Db_sanitize=address,undefined -Db_lundef=false -Dintrospection=disabled >/dev/null
+    -Db_sanitize=address,undefined -Db_lundef=false -Dintrospection=disabled \
+    -Dc_args=-fno-sanitize=function -Dcpp_args=-fno-sanitize=function >/dev/null
 ninja -C "$build" fuzz/fuzz-engine
 
 seeds="$build/fuzz-seeds"

@@ -77,7 +77,9 @@ void handle_initialize(Server &s, GVariant *id, GVariant *params) {
     std::string sync;
     s.full_sync = options && string_member(options, "textDocumentSync", sync) && sync == "full";
 
-    s.engine = sorvane::adopt(sorvane_completion_engine_new("lsp"));
+    // A server may be handed its engine beforehand: a test that plays many sessions
+    // keeps one, with the bindings merged once.
+    if (!s.engine) s.engine = sorvane::adopt(sorvane_completion_engine_new("lsp"));
     // The completion layer's fuller inference (var types from casts, ...).
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(s.engine.get()), "extended-inference"))
         g_object_set(s.engine.get(), "extended-inference", TRUE, nullptr);
