@@ -1,7 +1,7 @@
 // Indexing a whole project against libvala's own parse of the same files, in one run.
 //
-//   bench-index-project [--fifths N] [--top N] [--census OUT] [--marks OUT] [--files-from LIST]
-//                       FILE... [--then FILE...]
+//   bench-index-project [--extended] [--fifths N] [--top N] [--census OUT] [--marks OUT]
+//                       [--files-from LIST] FILE... [--then FILE...]
 //
 // LIST holds one path a line, queued before the FILEs (a heap profiler records the
 // command line and refuses a long one).
@@ -36,6 +36,8 @@
 //     buffers holding the text on disk (a re-merge that happens in every run, where a
 //     file queued twice is merged twice only when the parser thread took the first one
 //     before the second was queued). The load ends when they are merged too.
+//   - --extended turns the engine's "extended-inference" switch on before anything is
+//     queued, as the command-line tool and the language server do.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -238,10 +240,11 @@ struct Load {
 };
 
 Load load(const std::vector<std::string> &files, const std::vector<std::string> &then,
-          const char *census_path) {
+          const char *census_path, bool extended) {
     Load out;
     out.heap_before = heap_mib();
     SorvaneCompletionEngine *engine = sorvane_completion_engine_new("bench");
+    if (extended) sorvane_completion_engine_set_extended_inference(engine, TRUE);
     bool ended = false;
     g_signal_connect(engine, "end-parsing",
                      G_CALLBACK(+[](SorvaneCompletionEngine *, SorvaneCompletionEngine *,
@@ -330,6 +333,7 @@ int main(int argc, char **argv) {
     sorvane::set_exhaustive_resolution(true);
 #endif
     int fifths = 0;
+    bool extended = false;
     const char *census_path = nullptr;
     std::vector<std::string> files, then;
     bool after_then = false;
@@ -358,6 +362,8 @@ int main(int argc, char **argv) {
             }
         } else if (std::strcmp(argv[i], "--top") == 0 && i + 1 < argc) {
             top_count = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--extended") == 0) {
+            extended = true;
         } else if (std::strcmp(argv[i], "--then") == 0) {
             after_then = true;
         } else {
@@ -365,8 +371,8 @@ int main(int argc, char **argv) {
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: bench-index-project [--fifths N] [--top N] [--census OUT] "
-                             "[--marks OUT] [--files-from LIST] FILE... [--then FILE...]\n");
+        std::fprintf(stderr, "usage: bench-index-project [--extended] [--fifths N] [--top N] "
+                             "[--census OUT] [--marks OUT] [--files-from LIST] FILE... [--then FILE...]\n");
         return 2;
     }
     main_thread = g_thread_self();
@@ -395,13 +401,14 @@ int main(int argc, char **argv) {
     bindings_floor = parse_all(added);
     const Floor files_floor = parse_all(files, &parse_each);
     const double parse = bindings_floor.total() + files_floor.total();
-    Load l = load(files, then, census_path);
+    Load l = load(files, then, census_path, extended);
     double rss = peak_rss_mib();
     double merge = 0, resolve = 0;
     for (const auto &[path, s] : merge_seconds) merge += s;
     for (const auto &[path, s] : resolve_seconds) resolve += s;
 
-    std::printf("files            %zu (and the glib bindings the engine adds)\n", files.size());
+    std::printf("files            %zu (and the glib bindings the engine adds)%s\n", files.size(),
+                extended ? ", extended inference on" : "");
     std::printf("symbols          %d in the table, %d with unresolved types\n", l.symbols,
                 l.unresolved);
     std::printf("parse (floor)    %.3f s  (libvala's parse %.3f s, then freeing each tree %.3f s;\n"
