@@ -150,9 +150,20 @@ struct Outcome {
 
 enum class Mode { Exhaustive, Normal, Sliced };
 
+// Merges a parsed source with the merger's extended inference on or off.
+void merge_with(SorvaneCodeDom *codedom, const merge::Parsed &parsed, bool extended) {
+    SorvaneAstMerger *merger = sorvane_ast_merger_new(codedom);
+    sorvane::ast_merger_set_extended_inference(merger, extended);
+    merge::MergeRun run;
+    run(merger, parsed);
+    vala_code_visitor_unref(merger);
+}
+
 // With `items_per_slice`, each removed file's teardown and each resolver run is done in
-// slices of that many items, as the engine does on the main loop.
-Outcome play(const std::vector<Step> &steps, Mode mode, int items_per_slice = 0) {
+// slices of that many items, as the engine does on the main loop. `extended` merges
+// every source with extended inference on.
+Outcome play(const std::vector<Step> &steps, Mode mode, int items_per_slice = 0,
+             bool extended = false) {
     sorvane::set_exhaustive_resolution(mode == Mode::Exhaustive);
     sorvane::set_slice_item_limit(mode == Mode::Sliced ? items_per_slice : 0);
     Outcome outcome;
@@ -178,10 +189,11 @@ Outcome play(const std::vector<Step> &steps, Mode mode, int items_per_slice = 0)
             }
             if (!step.remove_only) {
                 if (step.text) {
-                    model.add(step.name, step.text);
+                    merge::Parsed parsed(model.write(step.name, step.text), step.text);
+                    merge_with(model.codedom, parsed, extended);
                 } else {
                     merge::Parsed parsed(path, nullptr, true);
-                    merge::merge_into(model.codedom, parsed);
+                    merge_with(model.codedom, parsed, extended);
                 }
             }
             // The merger's own traces are the same either way; what matters here starts
@@ -227,8 +239,9 @@ void expect_same_lines(const Outcome &outcome, const Outcome &reference) {
     expect_same_lines("messages and traces", outcome.log, reference.log);
 }
 
-void expect_same_outcome(const std::vector<Step> &steps) {
-    expect_same_lines(play(steps, Mode::Normal), play(steps, Mode::Exhaustive));
+void expect_same_outcome(const std::vector<Step> &steps, bool extended = false) {
+    expect_same_lines(play(steps, Mode::Normal, 0, extended),
+                      play(steps, Mode::Exhaustive, 0, extended));
 }
 
 // Sliced work against the same work in one piece; `min_slices` makes sure the fixture
@@ -337,6 +350,46 @@ std::vector<Step> unlucky_order() {
 
 TEST(Census, ShortcutsKeepTheModelOfAnUnluckyMergeOrder) {
     expect_same_outcome(unlucky_order());
+}
+
+// What extended inference adds to the model, in the same unlucky order: locals bound to
+// copies of the type they are created as, a `var` typed by a cast, names found in an
+// enclosing scope, lambda parameters and a setter's `value`. The holders' copies are
+// made, challenged and made again as the files they wait for arrive and go.
+const char *inferred_text = R"(namespace App {
+    public class Inferred {
+        public Lib.Widget widget { get; set; }
+        public Item item {
+            get { return null; }
+            set { var kept = value; }
+        }
+        public void run (Lib.Context context) {
+            var box = new Lib.Box<Item> ();
+            var boxes = new GLib.List<Lib.Box<Item>> ();
+            var widget = (Lib.Widget) context;
+            var other = context as Lib.Widget;
+            if (box != null) {
+                var size = widget.size;
+                var part = new Lib.Widget.Part ();
+                foreach (var s in box.items ()) { var again = (Item) s; }
+            }
+            box.items ().foreach ((it) => { var inner = it; });
+        }
+    }
+}
+)";
+
+TEST(Census, ShortcutsKeepTheModelOfExtendedInference) {
+    std::vector<Step> steps = unlucky_order();
+    steps.insert(steps.begin() + 1, {"inferred.vala", inferred_text, ""});
+    // Taken away and brought back once the rest is there.
+    steps.push_back({"inferred.vala", nullptr, "", true});
+    steps.push_back({"inferred.vala", inferred_text, ""});
+    const Outcome plain = play(steps, Mode::Normal);
+    const Outcome extended = play(steps, Mode::Normal, 0, true);
+    // The fixture does reach what only extended inference records.
+    EXPECT_NE(plain.census, extended.census);
+    expect_same_outcome(steps, true);
 }
 
 // Real bindings nobody wrote for this, merged with the dependent ones first, so that
