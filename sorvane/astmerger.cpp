@@ -99,6 +99,8 @@ struct MergeRun {
     // A declaration nested in one already scanned finds its end here instead of
     // scanning its body once more for each enclosing declaration.
     BraceEnds brace_ends;
+    // Where the code DOM's registry held the file when last asked (see file_still_held).
+    int held_at = -1;
 };
 
 } // namespace sorvane
@@ -213,10 +215,22 @@ void complete(SorvaneAstMerger *self) noexcept {
 // main loop may have removed it (the editor closed or deleted it): its symbols went with
 // it, and the rest of the tree must not follow into a file nobody holds, where they
 // would stay in the model for good.
+// Asked before each declaration of the file, it first looks where the file was found
+// the last time: a binding file has thousands of declarations, and the registry of a
+// large project thousands of files. A file new to the registry is its last.
 bool file_still_held(SorvaneAstMerger *self) noexcept {
     SorvaneAstMergerPrivate *priv = self->priv;
-    for (SorvaneSourceFile *file : view<SorvaneSourceFile>(sorvane_code_dom_get_source_files(priv->codedom.get())))
-        if (file == priv->source_file.get()) return true;
+    ValaList *files = sorvane_code_dom_get_source_files(priv->codedom.get());
+    int &at = priv->run->held_at;
+    const int size = list_size(files);
+    if (at >= 0 && at < size && list_at<SorvaneSourceFile>(files, at) == priv->source_file.get())
+        return true;
+    for (int i = size - 1; i >= 0; --i) {
+        if (list_at<SorvaneSourceFile>(files, i) == priv->source_file.get()) {
+            at = i;
+            return true;
+        }
+    }
     return false;
 }
 
