@@ -117,15 +117,26 @@ class Robustness(unittest.TestCase):
                 self.alive()
 
     def test_bodies_json_glib_cannot_take(self):
-        # A lone surrogate escape, or bytes that are no UTF-8, make a string that is no
-        # UTF-8; deep nesting overflowed json-glib's recursive parser. Each gets a parse
-        # error.
-        lone = (b'{"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":'
-                b'{"uri":"file:///tmp/\\ud800.vala"},"position":{"line":0,"character":0}}}')
-        not_utf8 = (b'{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":'
-                    b'{"uri":"file:///tmp/x.vala","languageId":"vala","version":1,"text":"\xbf\xff"}}}')
-        deep = b"[" * 200000 + b"]" * 200000
-        for body in (lone, not_utf8, deep, b'{"a":' * 100000 + b"1" + b"}" * 100000):
+        # json-glib makes a string that is no UTF-8 of a lone surrogate escape, of bytes
+        # that are no UTF-8 and of an octal escape (also behind a quote in a
+        # single-quoted string, which it takes too); it reads 1e999 as an infinity it
+        # writes back as no JSON; deep nesting overflowed its recursive parser. Each
+        # gets a parse error.
+        def hover(uri):
+            return (b'{"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":'
+                    b'{"uri":"' + uri + b'"},"position":{"line":0,"character":0}}}')
+        bodies = [
+            hover(b"file:///tmp/\\ud800.vala"),
+            hover(b"file:///tmp/\xbf\xff.vala"),
+            hover(b"file:///tmp/\\214.vala"),
+            hover(b"file:///tmp/\\x41.vala"),
+            b'{"jsonrpc":"2.0","method":"x","params":[\'"\', "\\214"]}',
+            b'{"jsonrpc":"2.0","id":1e999,"method":"shutdown"}',
+            b'{"jsonrpc":"2.0","id":6,"method":"completionItem/resolve","params":{"label":"a","x":-1e999}}',
+            b"[" * 200000 + b"]" * 200000,
+            b'{"a":' * 100000 + b"1" + b"}" * 100000,
+        ]
+        for body in bodies:
             with self.subTest(body=body[:40]):
                 self.s.write_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
                 self.assertEqual(self.s.response(None)["error"]["code"], -32700)
