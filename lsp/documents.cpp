@@ -103,7 +103,7 @@ bool apply_change(Document &doc, GVariant *change) {
     size_t to = lines.offset(int(std::min<gint64>(el, G_MAXINT)), int(std::min<gint64>(ec, G_MAXINT)));
     if (to < from) std::swap(from, to);
     doc.text.replace(from, to - from, text);
-    doc.index.reset();
+    doc.index->replaced(from, to - from, text);
     return true;
 }
 

@@ -86,6 +86,20 @@ void TextIndex::scan_states() const {
     }
 }
 
+void TextIndex::replaced(size_t at, size_t removed, std::string_view inserted) {
+    // A line starts after each '\n': those in the removed bytes go, those inserted come,
+    // and every start after the change moves by the difference in length.
+    auto first = std::upper_bound(starts_.begin(), starts_.end(), at);
+    auto last = std::upper_bound(first, starts_.end(), at + removed);
+    std::vector<size_t> added;
+    for (size_t i = 0; (i = inserted.find('\n', i)) != std::string_view::npos; ++i) added.push_back(at + i + 1);
+    size_t grown = inserted.size(), shrunk = removed;
+    for (auto it = last; it != starts_.end(); ++it) *it = *it + grown - shrunk;
+    auto from = starts_.erase(first, last);
+    starts_.insert(from, added.begin(), added.end());
+    states_.clear();
+}
+
 std::string_view TextIndex::line(int n) const {
     if (n < 0 || n >= line_count()) return {};
     size_t begin = starts_[size_t(n)];

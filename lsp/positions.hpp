@@ -31,6 +31,11 @@ public:
     // the end of the text.
     size_t offset(int line, int utf16) const;
 
+    // The text changed: `removed` bytes at `at` gave way to `inserted`. Follows the
+    // change without reading the whole text again, which a flood of edits to a large
+    // document would do at every one.
+    void replaced(size_t at, size_t removed, std::string_view inserted);
+
 private:
     enum class State : unsigned char { code, block_comment, verbatim };
     void scan_states() const;

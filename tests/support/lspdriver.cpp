@@ -322,6 +322,7 @@ private:
     bool wait_for_engine(std::string &fault);
     bool read_frames(std::string &fault, std::vector<JsonNode *> &responses);
     bool message(const std::string &body, std::string &fault);
+    bool lines_follow_texts(std::string &fault);
     void initialize(int flags);
 
     lsp::Server s_;
@@ -475,6 +476,22 @@ void Run::initialize(int flags) {
     write_bytes("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
+// Every open document's line index, kept through its edits, must be the one its text
+// gives now.
+bool Run::lines_follow_texts(std::string &fault) {
+    for (auto &[path, doc] : s_.documents) {
+        if (!doc.index) continue;
+        lsp::TextIndex fresh(doc.text);
+        bool same = fresh.line_count() == doc.index->line_count();
+        for (int n = 0; same && n < fresh.line_count(); ++n) same = fresh.line(n) == doc.index->line(n);
+        if (!same) {
+            fault = "the line index of " + path + " no longer follows its text";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Run::play(const std::string &script, std::string &fault) {
     static const std::string separator = "\n%%\n";
     for (size_t at = 0; at <= script.size() && !stopped();) {
@@ -511,6 +528,7 @@ bool Run::play(const std::string &script, std::string &fault) {
             ok = read_frames(fault, responses);
             for (JsonNode *r : responses) json_node_unref(r);
         }
+        if (ok) ok = lines_follow_texts(fault);
         if (!ok) return false;
         if (!critical.empty()) {
             fault = "a critical was logged: " + critical;
