@@ -15,7 +15,14 @@ constexpr guint requeue_delay_ms = 150;
 
 const char *as_source(const std::string &path) { return path.c_str(); }
 
+// The engine reads a file by the grammar its extension names; a buffer with another name
+// (a script without one, "x.vala.in") is kept for requests but never analysed.
+bool analysable(const std::string &path) {
+    return sorvane_source_item_get_source_type(path.c_str()) != SORVANE_SOURCE_TYPE_UNKNOWN;
+}
+
 void queue_buffer(Server &s, const std::string &path, Document &doc) {
+    if (!analysable(path)) return;
     sorvane_completion_engine_queue_sourcefile(s.engine.get(), as_source(path), doc.text.c_str(), FALSE, FALSE);
     doc.handed_over = true;
     doc.queued_version = doc.version;
@@ -146,6 +153,7 @@ void handle_did_open(Server &s, GVariant *params) {
     }
     Document &doc = s.documents[path];
     doc.uri = uri;
+    if (!analysable(path)) log("%s is not a .vala, .gs or .vapi file: it is not analysed", uri.c_str());
     int_member(td, "version", doc.version);
     doc.text = std::move(text);
     doc.index.reset();

@@ -181,6 +181,22 @@ class Robustness(unittest.TestCase):
             time.sleep(0.1)
         self.assertEqual(names, ["Mid", "B", "End"])
 
+    def test_documents_without_a_source_extension(self):
+        # The engine reads a file by the grammar its extension names: such a buffer is
+        # kept and asked about, but never handed to the engine (which would refuse it
+        # with a critical, at the opening and again at the closing).
+        doc = "file:///nonexistent/script"
+        self.s.notify("textDocument/didOpen", {"textDocument": {"uri": doc, "languageId": "vala", "version": 1,
+                                                                 "text": "class Script { void f () { this. } }\n"}})
+        self.s.notify("textDocument/didChange", {"textDocument": {"uri": doc, "version": 2},
+                                                 "contentChanges": [{"text": "class Script {}\n"}]})
+        self.assertEqual(self.s.request("textDocument/documentSymbol", {"textDocument": {"uri": doc}})["result"], [])
+        reply = self.s.request("textDocument/completion", {"textDocument": {"uri": doc}, "position": pos(0, 5)})
+        self.assertIn("items", reply["result"])
+        self.s.notify("textDocument/didClose", {"textDocument": {"uri": doc}})
+        self.alive()
+        self.assertFalse([line for line in self.s.stderr_lines if "sourceitem:" in line])
+
     def test_unknown_methods_and_notifications(self):
         reply = self.s.request("textDocument/noSuchThing", {})
         self.assertEqual(reply["error"]["code"], -32601)
