@@ -1241,7 +1241,14 @@ struct HoledList {
     std::vector<int> index;
     int index_bits = 0;
     int indexed = 0;
+    // The slot of the last referrer found. Links made together (the members of a copy,
+    // bound one after the other) sit side by side and mostly go together: the slots
+    // around it are looked at first. Slots keep their numbers until the scope ends.
+    int last = -1;
 };
+
+// How far from the last slot found a search looks first, each way.
+constexpr int kNearLast = 16;
 
 // An empty index entry. Not -1: a fill of one repeated byte becomes a memset, whose
 // string instruction instruction-counting profilers count byte by byte.
@@ -1293,8 +1300,27 @@ void build_index(HoledList &h, gpointer *slots, int size) noexcept {
     h.indexed = size;
 }
 
-// The slot holding `item`, or -1.
+int search_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept;
+
+// The slot holding `item`, or -1. A link is listed once, so whichever search finds it
+// finds the same slot.
 int find_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept {
+    if (h.last >= 0 && h.index.empty()) {
+        const int from = MAX(0, h.last - kNearLast), to = MIN(size - 1, h.last + kNearLast);
+        for (int d = 1; h.last + d <= to || h.last - d >= from; ++d) {
+            if (h.last + d <= to && slots[h.last + d] == item) return h.last += d;
+            if (h.last - d >= from && slots[h.last - d] == item) return h.last -= d;
+        }
+        h.scanned += to - from;
+    }
+    const int at = search_referrer(h, slots, size, item);
+    if (at >= 0) h.last = at;
+    return at;
+}
+
+// The slot holding `item`, or -1: by the index once searches from the ends have cost
+// two passes over the list.
+int search_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept {
     if (h.index.empty() && h.scanned >= 2L * size) build_index(h, slots, size);
     if (!h.index.empty()) {
         const std::size_t mask = h.index.size() - 1;
