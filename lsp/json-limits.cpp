@@ -14,6 +14,8 @@
 // which checks the text, parses it and converts it to a GVariant with json-glib.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <json-glib/json-glib.h>
 
@@ -38,7 +40,7 @@ enum class Fault { none, too_deep, lone_surrogate, not_utf8, bad_escape };
 // escape JSON does not have (json-glib reads "\214" as an octal byte). json-glib would
 // make each of the last three a string that is no UTF-8, which the conversion to
 // GVariant then trips over.
-Fault check(const char *text, size_t length) {
+Fault check(const char *text, size_t length, std::vector<size_t> &nuls) {
     // json-glib takes the bytes of a string as they come, and GVariant refuses a string
     // that is no UTF-8 with criticals and no error.
     if (!g_utf8_validate_len(text, length, nullptr)) return Fault::not_utf8;
@@ -55,6 +57,7 @@ Fault check(const char *text, size_t length) {
                 }
                 int unit = i + 4 < length ? hex4(text + i + 1) : -1;
                 if (unit < 0) return Fault::bad_escape;
+                if (unit == 0) nuls.push_back(i + 1);
                 if (unit >= 0xDC00 && unit <= 0xDFFF) return Fault::lone_surrogate;
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
                     bool paired = i + 10 < length && text[i + 5] == '\\' && text[i + 6] == 'u' &&
@@ -107,7 +110,8 @@ bool finite(JsonNode *node) {
 extern "C" GVariant *json_gvariant_deserialize_data(const gchar *json, gssize length, const gchar *signature,
                                                     GError **error) {
     size_t size = !json ? 0 : length < 0 ? strlen(json) : size_t(length);
-    switch (json ? check(json, size) : Fault::none) {
+    std::vector<size_t> nuls;
+    switch (json ? check(json, size, nuls) : Fault::none) {
     case Fault::too_deep:
         g_set_error(error, JSON_PARSER_ERROR, JSON_PARSER_ERROR_PARSE, "nested deeper than %d levels",
                     kMaxJsonNesting);
@@ -125,6 +129,16 @@ extern "C" GVariant *json_gvariant_deserialize_data(const gchar *json, gssize le
         return nullptr;
     case Fault::none:
         break;
+    }
+    // GVariant's strings end at a NUL: a text holding "\u0000" would be cut short there,
+    // and every later edit of it would land elsewhere than the client's. It is read as
+    // U+FFFD instead, as long in UTF-16 as the NUL, so positions after it still agree.
+    std::string replaced;
+    if (!nuls.empty()) {
+        replaced.assign(json, size);
+        for (size_t at : nuls) replaced.replace(at, 4, "fffd");
+        json = replaced.c_str();
+        length = gssize(replaced.size());
     }
     // Parsed here rather than by json-glib's own function, which keeps its parser when
     // the text is not JSON: a client sending garbage would grow the server without end.

@@ -156,14 +156,17 @@ class Robustness(unittest.TestCase):
     def test_edits_at_odd_places(self):
         doc = "file:///nonexistent/odd.vala"
         self.s.notify("textDocument/didOpen", {"textDocument": {"uri": doc, "languageId": "vala", "version": 1,
-                                                                 "text": "// \U0001F389\nclass A {}\n"}})
+                                                                 "text": "// \U0001F389\0x\nclass A {}\n"}})
         edits = [
             # Inside the surrogate pair of the emoji: the edit goes after the character.
-            ({"start": pos(0, 4), "end": pos(0, 4)}, "\nclass Mid {}"),
+            ({"start": pos(0, 4), "end": pos(0, 4)}, "\nclass Mid {} //"),
             # Past the end of the text: appended.
             ({"start": pos(40, 3), "end": pos(90, 0)}, "class End {}\n"),
             # Reversed: the same range the right way round.
             ({"start": pos(2, 10), "end": pos(2, 0)}, "class B {}"),
+            # After a NUL, read as U+FFFD (one UTF-16 unit, like the NUL): the server's
+            # text is not cut short there, so the edit lands where the client put it.
+            ({"start": pos(1, 16), "end": pos(1, 17)}, "\nclass Nul {}"),
             # Not a range: skipped.
             ({"start": pos(-1, 0), "end": pos(0, 0)}, "class Never {}"),
             ({"start": pos(0, 0)}, "class Never {}"),
@@ -176,10 +179,10 @@ class Robustness(unittest.TestCase):
         while time.time() < deadline:
             reply = self.s.request("textDocument/documentSymbol", {"textDocument": {"uri": doc}})
             names = [sym["name"] for sym in reply.get("result") or []]
-            if names == ["Mid", "B", "End"]:
+            if names == ["Mid", "Nul", "B", "End"]:
                 break
             time.sleep(0.1)
-        self.assertEqual(names, ["Mid", "B", "End"])
+        self.assertEqual(names, ["Mid", "Nul", "B", "End"])
 
     def test_documents_without_a_source_extension(self):
         # The engine reads a file by the grammar its extension names: such a buffer is
