@@ -335,6 +335,21 @@ void resync(Server &s) {
     g_buffered_input_stream_fill_async(buffered, -1, G_PRIORITY_DEFAULT, nullptr, on_filled, &s);
 }
 
+// A message the server could not read may have been a change to a document, whose copy
+// here is then out of step with the client's: the user is told, once in a while (a
+// client that keeps sending such messages would otherwise fill the screen).
+void report_unreadable(Server &s, const char *why) {
+    constexpr gint64 quiet_us = 10 * G_USEC_PER_SEC;
+    gint64 now = g_get_monotonic_time();
+    gint64 &last = s.unreadable_reported;
+    if (s.phase != Phase::running || (last && now - last < quiet_us)) return;
+    last = now;
+    GStr text(g_strdup_printf("sorvane-lsp could not read a message from the editor (%s). If it changed a "
+                              "document, close and reopen that document.",
+                              why));
+    send_notification(s, "window/showMessage", Object().put("type", 2).put("message", text.get()).end());
+}
+
 void on_message(GObject *stream, GAsyncResult *result, gpointer data) noexcept {
     auto *s = static_cast<Server *>(data);
     g_autoptr(GVariant) message = nullptr;
@@ -345,14 +360,17 @@ void on_message(GObject *stream, GAsyncResult *result, gpointer data) noexcept {
             // ones): the framing was sound, so the next message follows.
             log("malformed message");
             send_error(*s, nullptr, PARSE_ERROR, "the message could not be read");
+            report_unreadable(*s, "the message could not be read");
             read_next(*s);
         } else if (error->domain == JSON_PARSER_ERROR) {
             log("malformed message: %s", error->message);
             send_error(*s, nullptr, PARSE_ERROR, error->message);
+            report_unreadable(*s, error->message);
             read_next(*s);
         } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_INVALID_DATA)) {
             log("bad message header: %s", error->message);
             send_error(*s, nullptr, PARSE_ERROR, error->message);
+            report_unreadable(*s, error->message);
             resync(*s);
         } else {
             // End of input or a broken pipe: the client is gone.

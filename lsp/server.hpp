@@ -77,6 +77,7 @@ struct Server {
     bool exiting = false;
     gint64 next_request_id = 1;
     std::map<gint64, std::string> outgoing; // id -> method of our requests to the client
+    gint64 unreadable_reported = 0;         // when the user was last told of a message lost
 
     Ref<SorvaneCompletionEngine> engine;
     std::string root; // absolute folder, empty without one

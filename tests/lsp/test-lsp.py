@@ -115,6 +115,10 @@ class Robustness(unittest.TestCase):
                 reply = s.response(None)
                 self.assertEqual(reply["error"]["code"], code)
                 self.alive()
+        # The message may have changed a document: the user is told, once in a while.
+        shown = [n for n in s.notifications if n["method"] == "window/showMessage"]
+        self.assertEqual(len(shown), 1)
+        self.assertIn("close and reopen", shown[0]["params"]["message"])
 
     def test_bodies_json_glib_cannot_take(self):
         # json-glib makes a string that is no UTF-8 of a lone surrogate escape, of bytes
