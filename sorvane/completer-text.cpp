@@ -18,10 +18,6 @@ namespace sorvane::completer {
 
 namespace {
 
-bool is_identifier_byte(unsigned char c) noexcept {
-    return g_ascii_isalnum(c) || c == '_' || c >= 0x80;
-}
-
 bool is_space(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The byte offset of a character column within a line; past its end, the end. A byte

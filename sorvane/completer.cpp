@@ -7,6 +7,8 @@
 // The model is only read.
 #include "sorvane.h"
 
+#include <algorithm>
+
 #include "private/check.hpp"
 #include "private/completer.hpp"
 #include "private/list.hpp"
@@ -108,6 +110,23 @@ Ref<SorvaneSymbol> symbol_at(SorvaneSourceFile *file, int line, int column) noex
 
 // Everything a call needs before gathering; `ready` is false when the model knows
 // nothing of the file.
+// The part of the buffer whose words the ranking counts: what was written near the
+// cursor says best what comes next, and the window bounds the cost in a long file. It
+// starts and ends between words.
+constexpr size_t kRankingReach = 8 * 1024;
+
+std::string_view around(std::string_view text, size_t line_start) noexcept {
+    size_t from = line_start > kRankingReach ? line_start - kRankingReach : 0;
+    size_t to = std::min(text.size(), line_start + kRankingReach);
+    auto inside_word = [&](size_t at) {
+        return at > 0 && at < text.size() && is_identifier_byte(static_cast<unsigned char>(text[at - 1])) &&
+               is_identifier_byte(static_cast<unsigned char>(text[at]));
+    };
+    while (from < to && inside_word(from)) ++from;
+    while (to > from && inside_word(to)) --to;
+    return text.substr(from, to - from);
+}
+
 struct Prepared {
     Text text;
     CursorContext cursor;
@@ -157,7 +176,7 @@ SorvaneCompletion *sorvane_code_dom_complete(SorvaneCodeDom *self, SorvaneQueryO
             gather_members(p.query, p.cursor, candidates);
         else
             gather_scope(p.query, candidates);
-        rank(candidates, p.cursor.prefix);
+        rank(candidates, p.cursor.prefix, around(p.text.view, p.cursor.line_start));
     }
     GPtrArray *array = g_ptr_array_new_full(static_cast<guint>(candidates.size()), g_object_unref);
     FileNames files;
@@ -180,7 +199,7 @@ SorvaneCompletionCandidate *sorvane_code_dom_identify(SorvaneCodeDom *self,
     if (!p.ready || !identify(p.query, p.cursor, found)) return nullptr;
     std::vector<Candidate> one;
     one.push_back(std::move(found));
-    rank(one, one[0].name);
+    rank(one, one[0].name, {});
     FileNames files;
     return candidate_new(std::move(one[0]), files);
 }

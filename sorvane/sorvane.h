@@ -1110,7 +1110,9 @@ SORVANE_API gchar *sorvane_utils_unary_operator_to_string (ValaUnaryOperator op)
  * they inherit and what the enclosing and imported namespaces hold. Candidates match the
  * prefix without regard to case and are ranked: exact-case prefix matches first, then
  * locals and parameters, members of the enclosing types, inherited members, namespaces;
- * by name within a rank. In Genie files `self` and `super` stand for `this` and `base`.
+ * within a rank, the names `text` uses most near the cursor (some 8 KiB either side of
+ * its line) come first, then by name. In Genie files `self` and `super` stand for `this`
+ * and `base`.
  * Nothing in the model changes.
  */
 #define SORVANE_TYPE_COMPLETION (sorvane_completion_get_type ())

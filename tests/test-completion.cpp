@@ -347,6 +347,28 @@ TEST(Ranking, ExactCaseThenLocalsMembersInheritedNamespaces) {
     EXPECT_EQ(sorvane_completion_get_receiver(c.get()), nullptr);
 }
 
+// Within a rank, what the buffer already uses comes first; a group still outranks use,
+// and equal use falls back to the name.
+TEST(Ranking, BufferUseOrdersWithinARank) {
+    Fixture f(R"(namespace N {
+    public class K {
+        public int vzeta;
+        public int valpha;
+        public int vbeta;
+        void m () {
+            int vlocal = 0;
+            vzeta = vzeta + 1; // vzeta again
+            v$0
+        }
+    }
+})");
+    Strings expected = {"vlocal", "vzeta", "valpha", "vbeta"};
+    Strings got;
+    for (const auto &n : f.names())
+        if (std::find(expected.begin(), expected.end(), n) != expected.end()) got.push_back(n);
+    EXPECT_EQ(got, expected);
+}
+
 TEST(Ranking, AnOverrideHidesWhatItOverrides) {
     Fixture f(R"(namespace N {
     public class A { public virtual void run () {} }

@@ -5,6 +5,7 @@
 // completer.cpp.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,7 @@ struct Candidate {
     std::string description;          // set for candidates without a symbol
     int group = GROUP_NAMESPACE;
     int rank = 0;                     // filled by the ranking
+    int uses = 0;                     // how often the buffer names it, ditto
 };
 
 // ---- the two result classes -------------------------------------------------------------
@@ -67,6 +69,16 @@ SorvaneCompletion *completion_new(std::string_view prefix, int prefix_column, bo
                                   const char *receiver, GPtrArray *candidates) noexcept;
 
 // ---- the buffer --------------------------------------------------------------------------
+
+// Bytes an identifier may hold (a multibyte character counts as part of one).
+inline constexpr std::array<bool, 256> kIdentifierBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (int c = 0; c < 256; ++c)
+        bytes[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                   c == '_' || c >= 0x80;
+    return bytes;
+}();
+inline bool is_identifier_byte(unsigned char c) noexcept { return kIdentifierBytes[c]; }
 
 // What the text before the cursor says.
 struct CursorContext {
@@ -131,8 +143,10 @@ bool identify(const Query &q, const CursorContext &cursor, Candidate &out) noexc
 // ---- ranking -----------------------------------------------------------------------------
 
 // Drops duplicate names (the better-ranked one stays), sets the ranks and sorts best
-// first, by name within a rank.
-void rank(std::vector<Candidate> &candidates, std::string_view prefix) noexcept;
+// first; within a rank, the names `text` (the buffer near the cursor) uses most come
+// first, then by name.
+void rank(std::vector<Candidate> &candidates, std::string_view prefix,
+          std::string_view text) noexcept;
 
 } // namespace completer
 } // namespace sorvane

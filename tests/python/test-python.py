@@ -81,13 +81,13 @@ def main():
     check(completion.get_is_member_access(), "member access")
     check_equal(completion.get_receiver(), "first", "receiver")
     candidates = completion.get_candidates()
-    check_equal([c.get_name() for c in candidates[:3]], ["open", "pages", "title"],
-                "Book's own members first")
+    check_equal([c.get_name() for c in candidates[:3]], ["title", "open", "pages"],
+                "Book's own members first, the one the file uses most first")
     check("notify" in [c.get_name() for c in candidates], "inherited members offered")
-    check_equal(candidates[0].get_description(), "public void open ()", "candidate description")
-    check_equal(candidates[0].get_symbol().get_fully_qualified_name(), "Shelf.Book.open",
+    check_equal(candidates[1].get_description(), "public void open ()", "candidate description")
+    check_equal(candidates[1].get_symbol().get_fully_qualified_name(), "Shelf.Book.open",
                 "candidate symbol")
-    check_equal(candidates[0].get_kind(), Sorvane.MemberType.METHOD, "candidate kind")
+    check_equal(candidates[1].get_kind(), Sorvane.MemberType.METHOD, "candidate kind")
     del candidates, completion
 
     # Scope completion in an edited buffer that the model has not seen.

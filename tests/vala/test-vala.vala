@@ -125,9 +125,9 @@ int main (string[] args) {
 	check (candidates.length > 3, "candidates offered");
 	if (candidates.length > 3) {
 		check_text ("%s,%s,%s".printf (candidates[0].name, candidates[1].name, candidates[2].name),
-		            "open,pages,title", "Book's own members first");
-		check_text (candidates[0].description, "public void open ()", "candidate description");
-		check (candidates[0].symbol != null && candidates[0].symbol.fully_qualified_name == "Shelf.Book.open",
+		            "title,open,pages", "Book's own members first, the one the file uses most first");
+		check_text (candidates[1].description, "public void open ()", "candidate description");
+		check (candidates[1].symbol != null && candidates[1].symbol.fully_qualified_name == "Shelf.Book.open",
 		       "candidate symbol");
 	}
 	/* The same through the engine, and the identifier under the cursor. */
