@@ -120,7 +120,7 @@ void handle_completion_resolve(Server &s, GVariant *id, GVariant *params) {
             if (candidates && at >= 0 && guint64(at) < candidates->len) found = named(guint(at));
             for (guint k = 0; candidates && !found && k < candidates->len; ++k) found = named(k);
             std::string plain = found ? markup_to_text(sorvane_completion_candidate_get_info(found)) : std::string();
-            if (!plain.empty()) g_variant_dict_insert_value(&item, "documentation", g_variant_new_string(plain.c_str()));
+            if (!plain.empty()) g_variant_dict_insert_value(&item, "documentation", text_value(plain.c_str()));
         }
     }
     send_result(s, id, g_variant_dict_end(&item));

@@ -67,6 +67,12 @@ bool bool_member(GVariant *object, const char *key, bool &out) {
 
 GVariant *null_value() { return g_variant_new_maybe(G_VARIANT_TYPE_VARIANT, nullptr); }
 
+GVariant *text_value(const char *text) {
+    if (g_utf8_validate(text, -1, nullptr)) return g_variant_new_string(text);
+    GStr valid(g_utf8_make_valid(text, -1));
+    return g_variant_new_string(valid.get());
+}
+
 // ---- writing -----------------------------------------------------------------------
 
 namespace {
@@ -139,6 +145,8 @@ void send_result_json(Server &s, GVariant *id, const std::string &result) {
 }
 
 void JsonText::string_value(const char *v) {
+    GStr valid(g_utf8_validate(v, -1, nullptr) ? nullptr : g_utf8_make_valid(v, -1));
+    if (valid) v = valid.get();
     out_ += '"';
     for (const char *p = v; *p; ++p) {
         auto c = static_cast<unsigned char>(*p);

@@ -115,6 +115,9 @@ bool string_member(GVariant *object, const char *key, std::string &out);
 bool int_member(GVariant *object, const char *key, gint64 &out);
 bool bool_member(GVariant *object, const char *key, bool &out);
 GVariant *null_value();
+// A JSON string; bytes that are no UTF-8 (a parse error quoting half a character, a file
+// on disk in another encoding) become U+FFFD, as the client must get UTF-8.
+GVariant *text_value(const char *text);
 
 // Building results: a JSON object (a{sv}) or array (av).
 class Object {
@@ -125,7 +128,7 @@ public:
         g_variant_builder_add(&b_, "{sv}", key, value);
         return *this;
     }
-    Object &put(const char *key, const char *value) { return put(key, g_variant_new_string(value)); }
+    Object &put(const char *key, const char *value) { return put(key, text_value(value)); }
     Object &put(const char *key, const std::string &value) { return put(key, value.c_str()); }
     Object &put(const char *key, gint64 value) { return put(key, g_variant_new_int64(value)); }
     Object &put(const char *key, int value) { return put(key, g_variant_new_int64(value)); }
@@ -148,7 +151,7 @@ public:
         g_variant_builder_add(&b_, "v", value);
         return *this;
     }
-    Array &add(const char *value) { return add(g_variant_new_string(value)); }
+    Array &add(const char *value) { return add(text_value(value)); }
     GVariant *end() {
         ended_ = true;
         return g_variant_builder_end(&b_);

@@ -125,7 +125,7 @@ class Robustness(unittest.TestCase):
         # that are no UTF-8 and of an octal escape (also behind a quote in a
         # single-quoted string, which it takes too); it reads 1e999 as an infinity it
         # writes back as no JSON; deep nesting overflowed its recursive parser. Each
-        # gets a parse error.
+        # gets a parse error, in UTF-8 even where json-glib's message is not.
         def hover(uri):
             return (b'{"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":'
                     b'{"uri":"' + uri + b'"},"position":{"line":0,"character":0}}}')
@@ -136,6 +136,8 @@ class Robustness(unittest.TestCase):
             hover(b"file:///tmp/\\x41.vala"),
             b'{"jsonrpc":"2.0","method":"x","params":[\'"\', "\\214"]}',
             b'{"jsonrpc":"2.0","id":1e999,"method":"shutdown"}',
+            # json-glib's message quotes the string cut inside the emoji's UTF-8.
+            b'{"jsonrpc":"2.0","method":"' + b"x" * 26 + b'\\ud83d\\ude00": 1}',
             b'{"jsonrpc":"2.0","id":6,"method":"completionItem/resolve","params":{"label":"a","x":-1e999}}',
             b"[" * 200000 + b"]" * 200000,
             b'{"a":' * 100000 + b"1" + b"}" * 100000,
@@ -143,7 +145,9 @@ class Robustness(unittest.TestCase):
         for body in bodies:
             with self.subTest(body=body[:40]):
                 self.s.write_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
-                self.assertEqual(self.s.response(None)["error"]["code"], -32700)
+                error = self.s.response(None)["error"]
+                self.assertEqual(error["code"], -32700)
+                self.assertTrue(error["message"])
                 self.alive()
 
     def test_pipes_and_devices_are_not_read(self):
