@@ -282,6 +282,62 @@ void feed_stream_class_init(FeedStreamClass *klass) {
     };
 }
 
+// A position or range in an answer: lines and characters at least 0, a range's start
+// not after its end, and a symbol's name inside its declaration (editors refuse an
+// outline otherwise).
+bool position_of(JsonNode *node, gint64 &line, gint64 &character) {
+    if (!node || !JSON_NODE_HOLDS_OBJECT(node)) return false;
+    JsonObject *o = json_node_get_object(node);
+    JsonNode *l = json_object_get_member(o, "line"), *c = json_object_get_member(o, "character");
+    if (!l || !c || !JSON_NODE_HOLDS_VALUE(l) || !JSON_NODE_HOLDS_VALUE(c) ||
+        json_node_get_value_type(l) != G_TYPE_INT64 || json_node_get_value_type(c) != G_TYPE_INT64)
+        return false;
+    line = json_node_get_int(l);
+    character = json_node_get_int(c);
+    return line >= 0 && character >= 0;
+}
+
+using Span = std::pair<std::pair<gint64, gint64>, std::pair<gint64, gint64>>;
+
+bool range_of(JsonNode *node, Span &out) {
+    if (!node || !JSON_NODE_HOLDS_OBJECT(node)) return false;
+    JsonObject *o = json_node_get_object(node);
+    return position_of(json_object_get_member(o, "start"), out.first.first, out.first.second) &&
+           position_of(json_object_get_member(o, "end"), out.second.first, out.second.second) &&
+           out.first <= out.second;
+}
+
+bool sound_ranges(JsonNode *node, std::string &where) {
+    if (!node) return true;
+    if (JSON_NODE_HOLDS_ARRAY(node)) {
+        JsonArray *a = json_node_get_array(node);
+        for (guint i = 0, n = json_array_get_length(a); i < n; ++i)
+            if (!sound_ranges(json_array_get_element(a, i), where)) return false;
+        return true;
+    }
+    if (!JSON_NODE_HOLDS_OBJECT(node)) return true;
+    JsonObject *o = json_node_get_object(node);
+    Span range, selection;
+    bool has_range = json_object_has_member(o, "range");
+    if (has_range && !range_of(json_object_get_member(o, "range"), range)) {
+        where = "a range";
+        return false;
+    }
+    if (json_object_has_member(o, "selectionRange")) {
+        if (!range_of(json_object_get_member(o, "selectionRange"), selection) || !has_range ||
+            selection.first < range.first || range.second < selection.second) {
+            where = "a symbol's selectionRange";
+            return false;
+        }
+    }
+    JsonObjectIter it;
+    JsonNode *member;
+    json_object_iter_init(&it, o);
+    while (json_object_iter_next(&it, nullptr, &member))
+        if (!sound_ranges(member, where)) return false;
+    return true;
+}
+
 class Run {
 public:
     Run() {
@@ -414,6 +470,12 @@ bool Run::read_frames(std::string &fault, std::vector<JsonNode *> &responses) {
         if (g_strcmp0(json_object_get_string_member_with_default(o, "jsonrpc", ""), "2.0") != 0) {
             json_node_unref(root);
             fault = "a frame without \"jsonrpc\": \"2.0\": " + body.substr(0, 200);
+            return false;
+        }
+        std::string where;
+        if (!sound_ranges(root, where)) {
+            json_node_unref(root);
+            fault = where + " out of shape: " + body.substr(0, 400);
             return false;
         }
         if (json_object_has_member(o, "method")) json_node_unref(root);

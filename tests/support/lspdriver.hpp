@@ -1,7 +1,8 @@
 // Drives sorvane-lsp's server in-process with a script of messages, the way an editor
 // would send them, and checks what an editor relies on: the server survives, every
-// request gets one answer, notifications get none, every frame it writes is sound JSON,
-// and an open document's line index follows its text through the edits.
+// request gets one answer, notifications get none, every frame it writes is sound JSON
+// whose ranges are in order (a symbol's name inside its declaration), and an open
+// document's line index follows its text through the edits.
 //
 // The script is text: records separated by a line "%%". Each record's first byte says
 // what it is:
