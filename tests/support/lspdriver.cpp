@@ -72,6 +72,13 @@ const char *const project_files[][2] = {
      "    stdout.printf (\"%s\\n\", book.describe ());\n"
      "    return 0;\n"
      "}\n"},
+    // Not UTF-8: a project file written in Latin-1.
+    {"d.vala",
+     "/** Caf\xe9 \xab livre \xbb */\n"
+     "public class Livre : Object {\n"
+     "    public string titre = \"\xe9t\xe9\";\n"
+     "    public void lire () { var l = new Livre (); l. }\n"
+     "}\n"},
     {"c.gs",
      "[indent=4]\n"
      "class Note : Object\n"
@@ -124,6 +131,7 @@ std::string substitute(const std::string &in) {
         case 'A': out += uri_of("a.vala"); break;
         case 'B': out += uri_of("b.vala"); break;
         case 'G': out += uri_of("c.gs"); break;
+        case 'D': out += uri_of("d.vala"); break;
         case 'N': out += uri_of("none.vala"); break;
         case '%': out += '%'; break;
         default: out += '%', out += in[i];

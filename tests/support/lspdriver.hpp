@@ -15,8 +15,9 @@
 //   R<bytes>   bytes written as they are (headers and all): framing of any kind.
 //   W          wait until the engine has merged everything it was given.
 //
-// In M and R records %A, %B, %G and %N stand for the URIs of the project's a.vala,
-// b.vala and c.gs and of a file that does not exist; %% stands for a '%'.
+// In M and R records %A, %B, %G and %D stand for the URIs of the project's a.vala,
+// b.vala, c.gs and d.vala (in Latin-1), %N for that of a file that does not exist, and %%
+// for a '%'.
 //
 // Until the server is initialized, records that name a root folder or workspace folders,
 // or escape characters in a way that could hide such a name, are skipped: the server
