@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
-#include <unordered_map>
 
 #include "private/completer.hpp"
 
@@ -18,20 +17,18 @@ namespace {
 
 // Counts each candidate's name where the buffer has it as a whole identifier (code,
 // comments and literals alike: a name the user has written is a name they are likely
-// to write again). Every candidate starts with the typed prefix in some case, so when
-// it starts with an ASCII character only the words that start with that character are
+// to write again). `candidates` are in name order, one per name, so a word is looked up
+// by halving. Every candidate starts with the typed prefix in some case, so when it
+// starts with an ASCII character only the words that start with that character are
 // read; otherwise every word is, and only those that could be a candidate's name by
 // their first byte and length are looked up.
 void count_uses(std::vector<Candidate> &candidates, std::string_view prefix,
                 std::string_view text) noexcept {
     if (candidates.empty() || text.empty()) return;
-    std::unordered_map<std::string_view, Candidate *> by_name;
-    by_name.reserve(candidates.size());
     std::bitset<256> first_bytes;
     size_t shortest = text.size() + 1, longest = 0;
-    for (Candidate &c : candidates) {
+    for (const Candidate &c : candidates) {
         if (c.name.empty()) continue;
-        by_name.emplace(c.name, &c);
         first_bytes.set(static_cast<unsigned char>(c.name.front()));
         shortest = std::min(shortest, c.name.size());
         longest = std::max(longest, c.name.size());
@@ -46,8 +43,10 @@ void count_uses(std::vector<Candidate> &candidates, std::string_view prefix,
         size_t length = end - start;
         if (length >= shortest && length <= longest &&
             first_bytes.test(static_cast<unsigned char>(data[start]))) {
-            auto found = by_name.find(std::string_view(data + start, length));
-            if (found != by_name.end()) ++found->second->uses;
+            std::string_view word(data + start, length);
+            auto found = std::lower_bound(candidates.begin(), candidates.end(), word,
+                                          [](const Candidate &c, std::string_view w) { return c.name < w; });
+            if (found != candidates.end() && found->name == word) ++found->uses;
         }
         return end;
     };
