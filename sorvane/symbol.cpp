@@ -1238,9 +1238,19 @@ struct HoledList {
     // built. The referrer is read from its slot: an indexed slot that became a hole
     // matches nothing, and the probe goes past it. Slots from `indexed` on were appended
     // after the index was built and are searched from the end.
+    // An entry also tells how many times the list had been closed up when it was made
+    // (see closings).
     std::vector<int> index;
     int index_bits = 0;
     int indexed = 0;
+    int entries = 0;  // filled entries, some of them left by referrers that went since
+    // The holes of each closing up since the index was built, in ascending order: a slot
+    // of an entry made before a closing moved down by the holes below it then. Moving
+    // the entries instead cost more than indexing the list anew.
+    std::vector<std::vector<int>> closings;
+    // Built in this scope from the list as it is, so that a referrer it does not find is
+    // not in the list. A kept index is checked instead (see kept_indexes).
+    bool exact = false;
     // The slot of the last referrer found. Links made together (the members of a copy,
     // bound one after the other) sit side by side and mostly go together: the slots
     // around it are looked at first. Slots keep their numbers until the scope ends.
@@ -1253,9 +1263,47 @@ constexpr int kNearLast = 16;
 // An empty index entry. Not -1: a fill of one repeated byte becomes a memset, whose
 // string instruction instruction-counting profilers count byte by byte.
 constexpr int kNoSlot = INT_MIN;
+// An entry is its slot, with the closings made before it in the top bits; a longer list
+// is not indexed, and an index is built anew after so many closings.
+constexpr int kSlotBits = 24;
+constexpr int kMostClosings = 8;
+
+int entry_for(const HoledList &h, int slot) noexcept {
+    return slot | int(h.closings.size() << kSlotBits);
+}
+
+// Where the slot of an entry is now.
+int entry_slot(const HoledList &h, int entry) noexcept {
+    int slot = entry & ((1 << kSlotBits) - 1);
+    for (std::size_t c = std::size_t(entry) >> kSlotBits; c < h.closings.size(); ++c) {
+        const std::vector<int> &holes = h.closings[c];
+        slot -= int(std::lower_bound(holes.begin(), holes.end(), slot) - holes.begin());
+    }
+    return slot;
+}
+
 
 // The lists with holes, each holding a reference; null while no scope is open.
 std::unordered_map<ValaList *, HoledList> *holed_lists = nullptr;
+
+// The indexes of long lists, kept from the end of one scope to the next: a common type's
+// referrer list grows with the project, and indexing it anew in every scope cost each
+// merge more than the last. Each holds a reference to its list, so that its address
+// names no other list while kept; a list only the index still holds is dropped as a scope
+// ends. The index is trusted only where it is checked: a slot it gives must hold the
+// referrer, and a referrer it does not find is looked for in the whole list, so a list
+// changed by other means is still searched right. Kept by the thread that closed the
+// first scope (the main loop's): a symbol dying on another thread finds none. Never
+// destroyed (see spare_indexes).
+std::unordered_map<ValaList *, HoledList> *kept_indexes(bool keeping = false) noexcept {
+    static std::unordered_map<ValaList *, HoledList> *kept = nullptr;
+    static GThread *owner = nullptr;
+    if (G_UNLIKELY(!owner) && keeping) {
+        owner = g_thread_self();
+        kept = new std::unordered_map<ValaList *, HoledList>();
+    }
+    return owner && g_thread_self() == owner ? kept : nullptr;
+}
 
 // The indexes of closed scopes, kept for the next ones: a long list's index is too large
 // for the allocator's free lists, and fresh pages for each scope cost more than filling
@@ -1280,24 +1328,109 @@ std::size_t index_hash(gconstpointer item, int bits) noexcept {
     return std::size_t((guint64(reinterpret_cast<guintptr>(item)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
+void index_slot(HoledList &h, gpointer item, int slot) noexcept {
+    const std::size_t mask = h.index.size() - 1;
+    std::size_t at = index_hash(item, h.index_bits);
+    while (h.index[at] >= 0) at = (at + 1) & mask;
+    h.index[at] = entry_for(h, slot);
+    ++h.entries;
+}
+
 void build_index(HoledList &h, gpointer *slots, int size) noexcept {
     int bits = 4;
     while ((std::size_t(1) << bits) < std::size_t(size) * 2) ++bits;
     h.index_bits = bits;
-    std::vector<std::vector<int>> &spare = spare_indexes();
-    if (!spare.empty()) {
-        h.index = std::move(spare.back());
-        spare.pop_back();
+    if (h.index.empty()) {
+        std::vector<std::vector<int>> &spare = spare_indexes();
+        if (!spare.empty()) {
+            h.index = std::move(spare.back());
+            spare.pop_back();
+        }
     }
     h.index.assign(std::size_t(1) << bits, kNoSlot);
-    const std::size_t mask = h.index.size() - 1;
-    for (int i = 0; i < size; ++i) {
-        if (!slots[i]) continue;
-        std::size_t at = index_hash(slots[i], bits);
-        while (h.index[at] >= 0) at = (at + 1) & mask;
-        h.index[at] = i;
-    }
+    h.entries = 0;
+    h.closings.clear();
+    for (int i = 0; i < size; ++i)
+        if (slots[i]) index_slot(h, slots[i], i);
     h.indexed = size;
+    h.exact = true;
+}
+
+// Takes up the index kept for `list`, if any, and enters the slots appended since; built
+// anew once the entries of departed referrers would make up half of it.
+void take_kept_index(HoledList &h, ValaList *list) noexcept {
+    auto *indexes = kept_indexes();
+    if (!indexes) return;
+    auto &kept = *indexes;
+    auto it = kept.find(list);
+    if (it == kept.end()) return;
+    h.index = std::move(it->second.index);
+    h.index_bits = it->second.index_bits;
+    h.indexed = it->second.indexed;
+    h.entries = it->second.entries;
+    h.closings = std::move(it->second.closings);
+    h.exact = false;
+    kept.erase(it);
+    vala_iterable_unref(list);  // the kept index's reference; the holed list holds its own
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    const int size = array->_size;
+    if (h.indexed > size || std::size_t(h.entries + (size - h.indexed)) * 2 > h.index.size() ||
+        h.entries > 2 * h.indexed || h.closings.size() >= std::size_t(kMostClosings)) {
+        build_index(h, array->_items, size);
+        return;
+    }
+    for (int i = h.indexed; i < size; ++i)
+        if (array->_items[i]) index_slot(h, array->_items[i], i);
+    h.indexed = size;
+}
+
+// Keeps the index of a list whose holes were just closed up, for the next scope.
+void keep_index(ValaList *list, HoledList &h) noexcept {
+    if (h.index.empty()) return;
+    auto *kept = kept_indexes(true);
+    if (!kept) return;
+    auto [it, fresh] = kept->try_emplace(list);
+    if (fresh) vala_iterable_ref(list);
+    HoledList &k = it->second;
+    retire_index(k);
+    k.index = std::move(h.index);
+    k.index_bits = h.index_bits;
+    k.indexed = h.indexed;
+    k.entries = h.entries;
+    k.closings = std::move(h.closings);
+    h.index = {};
+    h.closings.clear();
+}
+
+void forget_kept_index(ValaList *list) noexcept {
+    auto *indexes = kept_indexes();
+    if (!indexes || indexes->empty()) return;
+    auto &kept = *indexes;
+    auto it = kept.find(list);
+    if (it == kept.end()) return;
+    retire_index(it->second);
+    kept.erase(it);
+    vala_iterable_unref(list);
+}
+
+// Drops the kept indexes of lists nobody else holds any more, every so many scopes: a
+// look at each costs more than the little memory such a list keeps meanwhile.
+void sweep_kept_indexes() noexcept {
+    static unsigned scopes = 0;
+    if (++scopes % 64 != 0) return;
+    auto *indexes = kept_indexes();
+    if (!indexes) return;
+    auto &kept = *indexes;
+    for (auto it = kept.begin(); it != kept.end();) {
+        ValaList *list = it->first;
+        if (g_atomic_int_get(&reinterpret_cast<ValaIterable *>(list)->ref_count) == 1) {
+            retire_index(it->second);
+            it = kept.erase(it);
+            vala_iterable_unref(list);
+        } else {
+            ++it;
+        }
+    }
 }
 
 int search_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept;
@@ -1318,17 +1451,30 @@ int find_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexce
     return at;
 }
 
-// The slot holding `item`, or -1: by the index once searches from the ends have cost
-// two passes over the list.
+// The slot holding `item`, or -1: by the index (kept from an earlier scope, or built once
+// searches from the ends have cost two passes over the list).
 int search_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noexcept {
-    if (h.index.empty() && h.scanned >= 2L * size) build_index(h, slots, size);
+    if (h.index.empty() && h.scanned >= 2L * size && size < (1 << kSlotBits))
+        build_index(h, slots, size);
     if (!h.index.empty()) {
         const std::size_t mask = h.index.size() - 1;
-        for (std::size_t at = index_hash(item, h.index_bits); h.index[at] >= 0; at = (at + 1) & mask)
-            if (slots[h.index[at]] == item) return h.index[at];
+        for (std::size_t at = index_hash(item, h.index_bits); h.index[at] >= 0; at = (at + 1) & mask) {
+            const int slot = entry_slot(h, h.index[at]);
+            if (slot < size && slots[slot] == item) return slot;
+        }
         // A referrer dropped and linked again sits in the appended slots.
         for (int i = size - 1; i >= h.indexed; --i)
             if (slots[i] == item) return i;
+        if (h.exact) return -1;
+        // Not where the kept index says: the list was changed outside a scope, or the
+        // referrer is not in it. The whole list tells, and a list the index no longer
+        // describes is indexed again.
+        for (int i = 0; i < h.indexed && i < size; ++i) {
+            if (slots[i] == item) {
+                build_index(h, slots, size);
+                return i;
+            }
+        }
         return -1;
     }
     for (int i = 0, j = size - 1; i <= j; ++i, --j) {
@@ -1345,8 +1491,31 @@ int search_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noex
     return -1;
 }
 
-void close_up(ValaList *list, const HoledList &h) noexcept {
-    list_close_up(list, h.first_hole, [](gpointer, int) {});
+// Closes the holes; an index notes where they were.
+void close_up(ValaList *list, HoledList &h) noexcept {
+    if (h.index.empty()) {
+        list_close_up(list, h.first_hole, [](gpointer, int) {});
+        return;
+    }
+    auto *array = reinterpret_cast<ValaArrayList *>(list);
+    gpointer *slots = array->_items;
+    const int size = array->_size;
+    std::vector<int> holes;
+    int kept = h.first_hole < size ? h.first_hole : size;
+    int indexed = kept < h.indexed ? kept : h.indexed;
+    for (int i = kept; i < size; ++i) {
+        gpointer item = slots[i];
+        if (!item) {
+            holes.push_back(i);
+            continue;
+        }
+        if (i < h.indexed) ++indexed;
+        slots[kept++] = item;
+    }
+    for (int i = kept; i < size; ++i) slots[i] = nullptr;
+    array->_size = kept;
+    h.indexed = indexed;
+    if (!holes.empty()) h.closings.push_back(std::move(holes));
 }
 
 void settle(ValaList *list) noexcept {
@@ -1354,7 +1523,7 @@ void settle(ValaList *list) noexcept {
     auto it = holed_lists->find(list);
     if (it == holed_lists->end()) return;
     close_up(list, it->second);
-    retire_index(it->second);
+    keep_index(list, it->second);
     holed_lists->erase(it);
     vala_iterable_unref(list);
 }
@@ -1365,12 +1534,17 @@ void remove_referrer(ValaList *&list, gpointer referrer) noexcept {
     // the normal mode checks the holes too.
     if (!holed_lists || !list || list_size(list) < kBulkReferrers || exhaustive_resolution()) {
         settle(list);
+        // The removal moves the slots after it.
+        if (list) forget_kept_index(list);
         remove_link(list, referrer);
         return;
     }
     auto [it, fresh] = holed_lists->try_emplace(list);
-    if (fresh) vala_iterable_ref(list);
     HoledList &h = it->second;
+    if (fresh) {
+        vala_iterable_ref(list);
+        take_kept_index(h, list);
+    }
     auto *array = reinterpret_cast<ValaArrayList *>(list);
     int at = find_referrer(h, array->_items, array->_size, referrer);
     if (at < 0) return;
@@ -1389,7 +1563,9 @@ void remove_referrer(ValaList *&list, gpointer referrer) noexcept {
 
 // A dying symbol's referrer list is not closed up.
 void sorvane::symbol_forget_holes(ValaList *referrers) noexcept {
-    if (G_LIKELY(!holed_lists) || !referrers || list_size(referrers) < kBulkReferrers) return;
+    if (!referrers) return;
+    forget_kept_index(referrers);
+    if (G_LIKELY(!holed_lists) || list_size(referrers) < kBulkReferrers) return;
     auto it = holed_lists->find(referrers);
     if (it == holed_lists->end()) return;
     retire_index(it->second);
@@ -1406,10 +1582,11 @@ void sorvane::symbol_end_bulk_links() noexcept {
     if (!lists) return;
     for (auto &[list, h] : *lists) {
         close_up(list, h);
-        retire_index(h);
+        keep_index(list, h);
         vala_iterable_unref(list);
     }
     delete lists;
+    sweep_kept_indexes();
 }
 
 ValaList *sorvane::symbol_referrers(SorvaneSymbol *target) noexcept {

@@ -976,6 +976,63 @@ TEST(Census, BulkRemovalOfLinksKeepsTheReferrersInOrder) {
     }
 }
 
+// A long list's index is kept from one scope to the next. Links added, links dropped
+// outside a scope and the public list edited by hand leave it out of date in between,
+// and the removals of the next scope find their referrers all the same.
+TEST(Census, BulkRemovalsOfLaterScopesFindTheirReferrers) {
+    const int n = 1200;
+    std::vector<SorvaneSymbol *> users;
+    for (int i = 0; i < n; ++i) users.push_back(sorvane_symbol_new("user", SORVANE_MEMBER_TYPE_METHOD));
+    auto items = [](ValaList *list) {
+        std::vector<SorvaneSymbol *> out;
+        for (int i = 0; i < sorvane::list_size(list); ++i)
+            out.push_back(sorvane::list_at<SorvaneSymbol>(list, i));
+        return out;
+    };
+    auto run = [&](bool bulk) {
+        SorvaneSymbol *target = sorvane_symbol_new("bool", SORVANE_MEMBER_TYPE_STRUCT);
+        int linked = n / 2;
+        for (int i = 0; i < linked; ++i) sorvane_symbol_add_resolved_target(target, users[i]);
+        std::vector<std::vector<SorvaneSymbol *>> seen;
+        for (int round = 0; round < 9; ++round) {
+            {
+                std::optional<sorvane::BulkRemovalScope> removals;
+                if (bulk) removals.emplace();
+                std::vector<SorvaneSymbol *> listed = items(target->resolved_targets);
+                for (std::size_t i = round; i < listed.size(); i += 9)
+                    sorvane_symbol_remove_resolved_target(target, listed[i]);
+            }
+            seen.push_back(items(target->resolved_targets));
+            std::vector<SorvaneSymbol *> listed = items(target->resolved_targets);
+            switch (round % 3) {
+            case 0:
+                for (int k = 0; k < 60 && linked < n; ++k)
+                    sorvane_symbol_add_resolved_target(target, users[linked++]);
+                break;
+            case 1:
+                sorvane_symbol_remove_resolved_target(target, listed[listed.size() / 3]);
+                sorvane_symbol_remove_resolved_target(target, listed[1]);
+                break;
+            default: {
+                // The first referrer moved to the end, behind the library's back.
+                ValaList *list = target->resolved_targets;
+                gpointer first = vala_list_remove_at(list, 0);
+                vala_collection_add(reinterpret_cast<ValaCollection *>(list), first);
+                break;
+            }
+            }
+            seen.push_back(items(target->resolved_targets));
+        }
+        for (SorvaneSymbol *u : users) sorvane_symbol_remove_resolved_target(target, u);
+        g_object_unref(target);
+        return seen;
+    };
+    std::vector<std::vector<SorvaneSymbol *>> single = run(false);
+    ASSERT_LT(single.back().size(), std::size_t(n / 2));
+    EXPECT_EQ(run(true), single);
+    for (SorvaneSymbol *u : users) g_object_unref(u);
+}
+
 // ---- trees trimmed before they wait --------------------------------------------------
 
 // Every span of the model, the scopes' included, one line per source reference.
