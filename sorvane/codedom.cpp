@@ -897,8 +897,11 @@ bool unshadow(SorvaneCodeDomPrivate *p, SorvaneSymbol *symbol) {
     if (p->shadow_keys.empty()) return false;
     SorvaneCodeDomPrivate::Shadowed::value_type *named = nullptr;
     if (!p->shadow_keys.take(symbol, &named)) return false;
+    // A symbol is shadowed once. A key's namesakes can be many (the copies of a generic
+    // share its members' names), and the latest, at the end, are the likeliest to go.
     auto &list = named->second;
-    list.erase(std::remove(list.begin(), list.end(), symbol), list.end());
+    auto it = std::find(list.rbegin(), list.rend(), symbol);
+    if (it != list.rend()) list.erase(std::next(it).base());
     if (list.empty()) p->shadowed.erase(p->shadowed.find(std::string_view(named->first)));
     return true;
 }
