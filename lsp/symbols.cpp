@@ -66,21 +66,11 @@ bool span_of(SorvaneSymbol *symbol, const Text &text, Span &out) {
     if (out.el == out.sl && out.ec < out.sc) out.ec = out.sc;
 
     // The name: its first whole-word occurrence from the start on the first line.
-    const char *name = sorvane_symbol_get_name(symbol);
     out.nl = out.sl, out.nsc = out.sc, out.nec = out.sc;
-    if (!name || !*name) return true;
-    std::string_view line = lines.line(fl);
-    size_t from = lines.offset(fl, out.sc) - lines.offset(fl, 0);
-    size_t len = strlen(name);
-    for (size_t at = line.find(name, from); at != std::string_view::npos; at = line.find(name, at + 1)) {
-        auto word = [](char c) { return g_ascii_isalnum(c) || c == '_' || (static_cast<unsigned char>(c) & 0x80); };
-        if ((at > 0 && word(line[at - 1])) || (at + len < line.size() && word(line[at + len]))) continue;
-        // Byte offsets within the line to UTF-16 through the character count.
-        glong before = g_utf8_strlen(line.data(), glong(at)), through = g_utf8_strlen(line.data(), glong(at + len));
-        out.nsc = lines.chars_to_utf16(fl, int(before));
-        out.nec = lines.chars_to_utf16(fl, int(through));
+    int start, end;
+    if (find_word(lines, fl, out.sc, sorvane_symbol_get_name(symbol), start, end)) {
+        out.nsc = start, out.nec = end;
         if (out.el == out.sl && out.nec > out.ec) out.ec = out.nec;
-        break;
     }
     return true;
 }

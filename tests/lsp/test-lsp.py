@@ -232,6 +232,27 @@ class Robustness(unittest.TestCase):
         self.alive()
 
 
+class NotUtf8(unittest.TestCase):
+    def test_outline_of_a_latin1_file_counts_each_odd_byte_once(self):
+        # A file on disk in Latin-1: each byte that is no UTF-8 is one character to the
+        # client (shown as U+FFFD), before the name as everywhere else.
+        root = os.path.join(os.path.realpath(tempfile.mkdtemp(prefix="sorvane-lsp-")), "latin")
+        os.mkdir(root)
+        with open(os.path.join(root, "e.vala"), "wb") as f:
+            f.write(b"/* \xe9\xe9\xe9\xe9 */ public class Note { }\n")
+        s = Server(BINARY, root=root)
+        s.initialize()
+        s.wait_indexed()
+        reply = s.request("textDocument/documentSymbol", {"textDocument": {"uri": uri(root, "e.vala")}})
+        note = reply["result"][0]
+        self.assertEqual(note["name"], "Note")
+        self.assertEqual(note["selectionRange"], {"start": pos(0, 24), "end": pos(0, 28)})
+        s.request("shutdown")
+        s.notify("exit")
+        self.assertEqual(s.proc.wait(10), 0)
+        shutil.rmtree(os.path.dirname(root))
+
+
 class Indexed:
     """One indexed server on a copy of the fixture project, shared by the tests of a
     class."""
