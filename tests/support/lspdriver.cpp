@@ -624,24 +624,24 @@ bool Run::play(const std::string &script, std::string &fault) {
 void setup() {
     g_log_set_default_handler(on_log, nullptr);
     g_log_set_writer_func(on_structured_log, nullptr, nullptr);
-    GStr made(g_dir_make_tmp("sorvane-lsp-script-XXXXXX", nullptr));
-    if (!made) std::abort();
+    // One folder for every process (the fuzz target's jobs, the suite), made once and
+    // never removed: a job that crashes cannot clean up after itself, and the files never
+    // change, so a rewrite would only wake the other servers' file monitors.
+    GStr made(g_build_filename(g_get_tmp_dir(), "sorvane-lsp-script-project", nullptr));
+    g_mkdir_with_parents(made.get(), 0700);
     GStr real(realpath(made.get(), nullptr));
+    if (!real) std::abort();
     folder = real.get();
     for (const auto &file : project_files) {
         GStr path(g_build_filename(folder.c_str(), file[0], nullptr));
-        g_file_set_contents(path.get(), file[1], -1, nullptr);
+        gchar *contents = nullptr;
+        bool same = g_file_get_contents(path.get(), &contents, nullptr, nullptr) && std::strcmp(contents, file[1]) == 0;
+        g_free(contents);
+        if (!same) g_file_set_contents(path.get(), file[1], -1, nullptr);
     }
     engine = sorvane_completion_engine_new("lsp");
     wait_idle();
     engine_files = files_of_model();
-    std::atexit([] {
-        for (const auto &file : project_files) {
-            GStr path(g_build_filename(folder.c_str(), file[0], nullptr));
-            g_unlink(path.get());
-        }
-        g_rmdir(folder.c_str());
-    });
 }
 
 bool run(const uint8_t *data, size_t size, std::string &fault) {
