@@ -113,12 +113,33 @@ std::vector<Site> draw(const Project &p, const Compiled &parsed, size_t per_kind
 }
 
 #ifdef SORVANE_TYPE_COMPLETION
+// --dump FILE: every answer in full, to compare two builds with cmp.
+FILE *dump = nullptr;
+
+void dump_answer(SorvaneCompletion *c, const Site &s) {
+    fprintf(dump, "%s:%d:%d prefix '%s' at %d member %d receiver '%s'\n", s.path.c_str(), s.line,
+            s.column, sorvane_completion_get_prefix(c), sorvane_completion_get_prefix_column(c),
+            sorvane_completion_get_is_member_access(c) ? 1 : 0,
+            sorvane_completion_get_receiver(c) ? sorvane_completion_get_receiver(c) : "");
+    GPtrArray *cands = sorvane_completion_get_candidates(c);
+    for (guint i = 0; cands && i < cands->len; ++i) {
+        auto *k = static_cast<SorvaneCompletionCandidate *>(g_ptr_array_index(cands, i));
+        const char *d = sorvane_completion_candidate_get_description(k);
+        const char *f = sorvane_completion_candidate_get_file(k);
+        fprintf(dump, "  %s %d %d %s | %s:%d:%d\n", sorvane_completion_candidate_get_name(k),
+                int(sorvane_completion_candidate_get_kind(k)), sorvane_completion_candidate_get_rank(k),
+                d ? d : "", f ? f : "", sorvane_completion_candidate_get_line(k),
+                sorvane_completion_candidate_get_column(k));
+    }
+}
+
 Outcome ask(SorvaneCodeDom *dom, const Site &s) {
     Outcome o;
     double t0 = now_ms();
     SorvaneCompletion *c = sorvane_code_dom_complete(dom, nullptr, s.path.c_str(), s.edited.c_str(), s.line, s.column);
     o.ms = now_ms() - t0;
     if (!c) return o;
+    if (dump) dump_answer(c, s);
     GPtrArray *cands = sorvane_completion_get_candidates(c);
     o.candidates = cands ? cands->len : 0;
     for (guint i = 0; i < o.candidates; ++i) {
@@ -310,6 +331,9 @@ int main(int argc, char **argv) {
         else if (a == "--seed" && i + 1 < argc) seed = unsigned(atoi(argv[++i]));
         else if (a == "--misses" && i + 1 < argc) misses_path = argv[++i];
         else if (a == "--show" && i + 1 < argc) show = size_t(atoi(argv[++i]));
+#ifdef SORVANE_TYPE_COMPLETION
+        else if (a == "--dump" && i + 1 < argc) dump = fopen(argv[++i], "w");
+#endif
         else if (a == "--group" && i + 1 < argc) group = std::max(1, atoi(argv[++i]));
         else if (a == "--repeat" && i + 1 < argc) repeat = std::max(1, atoi(argv[++i]));
         else if (a == "--pass" && i + 1 < argc) {
@@ -321,7 +345,7 @@ int main(int argc, char **argv) {
             }
         }
         else {
-            fprintf(stderr, "usage: %s [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N] [--pass on|off|remerge] [--repeat N]\n",
+            fprintf(stderr, "usage: %s [--project NAME]... [--sites N] [--seed S] [--misses FILE] [--show N] [--group N] [--pass on|off|remerge] [--repeat N] [--dump FILE]\n",
                     argv[0]);
             return 2;
         }
