@@ -27,9 +27,14 @@ constexpr unsigned IMPORTED_ACCESS =
 // Deep enough for any real hierarchy; it only cuts the cycles of erroneous sources.
 constexpr int kMaxBaseDepth = 32;
 
-SorvaneMemberType kind_of(SorvaneSymbol *s) noexcept { return sorvane_symbol_get_member_type(s); }
-SorvaneSymbol *parent_of(SorvaneSymbol *s) noexcept { return sorvane_symbol_get_parent(s); }
-const char *name_of(SorvaneSymbol *s) noexcept { return sorvane_symbol_get_name(s); }
+// A call reads these for every member of every type it walks, so they read the private
+// part in place, not through the checked getters.
+SorvaneMemberType kind_of(SorvaneSymbol *s) noexcept {
+    return s ? static_cast<SorvaneMemberType>(s->priv->member_type) : SORVANE_MEMBER_TYPE_NONE;
+}
+SorvaneSymbol *parent_of(SorvaneSymbol *s) noexcept { return s ? s->priv->parent : nullptr; }
+const char *name_of(SorvaneSymbol *s) noexcept { return s ? s->priv->name : nullptr; }
+unsigned access_of(SorvaneSymbol *s) noexcept { return s->priv->access; }
 
 bool is_type(SorvaneMemberType k) noexcept {
     switch (k) {
@@ -57,17 +62,27 @@ bool is_code_node(SorvaneSymbol *s) noexcept {
            kind_of(s) == SORVANE_MEMBER_TYPE_SCOPED_CODE_NODE;
 }
 
+char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether `name` starts with `prefix`, ASCII letters in any case. Most names differ in
+// their first byte, so the loop is written out rather than called.
 bool prefix_matches(const char *name, std::string_view prefix) noexcept {
     if (!name) return false;
-    if (prefix.empty()) return true;
-    return g_ascii_strncasecmp(name, prefix.data(), prefix.size()) == 0 &&
-           strlen(name) >= prefix.size();
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (name[i] == '\0' || ascii_lower(name[i]) != ascii_lower(prefix[i])) return false;
+    return true;
 }
 
 
+// Whether `a` names `name` (neither null), the first bytes compared in place.
+bool same_name(const char *a, const char *name) noexcept {
+    return a && a[0] == name[0] && strcmp(a, name) == 0;
+}
+
 SorvaneSymbol *child_named(SorvaneSymbol *scope, const char *name) noexcept {
+    if (!name) return nullptr;
     for (SorvaneSymbol *child : symbol_children(scope))
-        if (g_strcmp0(name_of(child), name) == 0 && !is_code_node(child)) return child;
+        if (same_name(name_of(child), name) && !is_code_node(child)) return child;
     return nullptr;
 }
 
@@ -86,7 +101,7 @@ SorvaneSymbol *member_named(SorvaneSymbol *type, const char *name, int depth = 0
     if (SorvaneSymbol *own = child_named(type, name)) return own;
     for (SorvaneDataType *base : bases_of(type))
         if (SorvaneSymbol *found = member_named(sorvane_data_type_get_symbol(base), name, depth + 1))
-            if ((sorvane_symbol_get_access(found) & NOT_PRIVATE) != 0) return found;
+            if ((access_of(found) & NOT_PRIVATE) != 0) return found;
     return nullptr;
 }
 
@@ -227,7 +242,7 @@ Found lookup_name(const Query &q, const char *name) noexcept {
         if (type) {
             for (SorvaneDataType *base : symbol_base_types(s))
                 if (SorvaneSymbol *m = member_named(sorvane_data_type_get_symbol(base), name))
-                    if ((sorvane_symbol_get_access(m) & NOT_PRIVATE) != 0) {
+                    if ((access_of(m) & NOT_PRIVATE) != 0) {
                         f.symbol = m;
                         f.group = GROUP_INHERITED;
                         return f;
@@ -333,8 +348,14 @@ struct Gatherer {
     std::vector<Candidate> &out;
     bool after_new = false;  // `new T.`: creation methods only
 
+    bool prefix_fits(SorvaneSymbol *s) const { return prefix_matches(name_of(s), q.prefix); }
+
     void add_symbol(SorvaneSymbol *s, int group) {
-        if (!prefix_matches(name_of(s), q.prefix)) return;
+        if (prefix_matches(name_of(s), q.prefix)) add_matched(s, group);
+    }
+
+    // A symbol whose name has been checked against the prefix.
+    void add_matched(SorvaneSymbol *s, int group) {
         Candidate c;
         c.name = name_of(s);
         c.kind = kind_of(s);
@@ -370,14 +391,15 @@ struct Gatherer {
     void members(SorvaneSymbol *type, bool type_name, unsigned access, int group, int depth) {
         if (!type || depth > kMaxBaseDepth) return;
         for (SorvaneSymbol *m : symbol_children(type)) {
-            if (is_code_node(m)) continue;
+            // The prefix first: it turns away most members at their first byte.
+            if (!prefix_matches(name_of(m), q.prefix) || is_code_node(m)) continue;
             SorvaneMemberType k = kind_of(m);
             if (k == SORVANE_MEMBER_TYPE_CONSTRUCTOR || k == SORVANE_MEMBER_TYPE_DESTRUCTOR)
                 continue;
             // An enum's values and a domain's codes are as visible as the type, whose access
             // they carry.
             bool value = k == SORVANE_MEMBER_TYPE_ENUM_VALUE || k == SORVANE_MEMBER_TYPE_ERROR_CODE;
-            if (!value && (sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
+            if (!value && (access_of(m) & access & q.access) == 0) continue;
             if (type_name && after_new) {
                 // `new T.` names a creation method, or an error code of a domain.
                 if (k != SORVANE_MEMBER_TYPE_CREATION_METHOD && k != SORVANE_MEMBER_TYPE_ERROR_CODE &&
@@ -401,7 +423,7 @@ struct Gatherer {
                     continue;
                 if ((m->binding & q.binding & ~SORVANE_MEMBER_BINDING_STATIC) == 0) continue;
             }
-            add_symbol(m, group);
+            add_matched(m, group);
         }
         for (SorvaneDataType *base : bases_of(type))
             members(sorvane_data_type_get_symbol(base), type_name, access & NOT_PRIVATE,
@@ -410,9 +432,9 @@ struct Gatherer {
 
     void namespace_members(SorvaneSymbol *ns, unsigned access) {
         for (SorvaneSymbol *m : symbol_children(ns)) {
-            if (is_code_node(m)) continue;
-            if ((sorvane_symbol_get_access(m) & access & q.access) == 0) continue;
-            add_symbol(m, GROUP_NAMESPACE);
+            if (!prefix_matches(name_of(m), q.prefix) || is_code_node(m)) continue;
+            if ((access_of(m) & access & q.access) == 0) continue;
+            add_matched(m, GROUP_NAMESPACE);
         }
     }
 
@@ -480,20 +502,20 @@ void gather_scope(const Query &q, std::vector<Candidate> &out) noexcept {
         SorvaneMemberType k = kind_of(s);
         if (is_type(k)) {
             for (SorvaneSymbol *m : symbol_children(s)) {
-                if (is_code_node(m)) continue;
+                if (!g.prefix_fits(m) || is_code_node(m)) continue;
                 SorvaneMemberType mk = kind_of(m);
                 if (mk == SORVANE_MEMBER_TYPE_CREATION_METHOD ||
                     mk == SORVANE_MEMBER_TYPE_CONSTRUCTOR || mk == SORVANE_MEMBER_TYPE_DESTRUCTOR)
                     continue;
-                if ((sorvane_symbol_get_access(m) & q.access) == 0) continue;
-                g.add_symbol(m, GROUP_MEMBER);
+                if ((access_of(m) & q.access) == 0) continue;
+                g.add_matched(m, GROUP_MEMBER);
             }
             for (SorvaneDataType *base : symbol_base_types(s))
                 g.members(sorvane_data_type_get_symbol(base), false, NOT_PRIVATE, GROUP_INHERITED, 1);
             // Static members and nested types of the bases are in scope as well.
             for (SorvaneDataType *base : symbol_base_types(s))
                 g.members(sorvane_data_type_get_symbol(base), true, NOT_PRIVATE, GROUP_INHERITED, 1);
-        } else if (k == SORVANE_MEMBER_TYPE_NAMESPACE || sorvane_symbol_get_is_root(s)) {
+        } else if (k == SORVANE_MEMBER_TYPE_NAMESPACE || name_of(s) == nullptr) {
             g.namespace_members(s, ANY_ACCESS);
         }
     }

@@ -479,6 +479,28 @@ TEST(Buffer, LinesTypedSinceTheMergeStillCompleteInTheMethod) {
     EXPECT_TRUE(has(f.names(), "total"));
 }
 
+// The cursor's line is found in a buffer whose lines have every length around the size
+// of the blocks it is read in; a line past the end is the last one.
+TEST(Buffer, EveryLineOfALongBufferIsFound) {
+    merge::Model model;
+    std::string buffer;
+    const int lines = 200;
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0) buffer += '\n';
+        buffer += std::string(static_cast<size_t>(i % 41), ' ') + "w" + std::to_string(i);
+    }
+    auto prefix_at = [&](int line, int column) {
+        CompletionPtr c(sorvane_code_dom_complete(model.codedom, nullptr, "elsewhere.vala",
+                                                  buffer.c_str(), line, column));
+        return std::string(sorvane_completion_get_prefix(c.get()));
+    };
+    for (int i = 0; i < lines; ++i) {
+        int column = i % 41 + 1 + static_cast<int>(std::to_string(i).size());
+        ASSERT_EQ(prefix_at(i, column), "w" + std::to_string(i)) << "line " << i;
+    }
+    EXPECT_EQ(prefix_at(lines + 7, 1000), "w" + std::to_string(lines - 1));
+}
+
 // ---- what the engine's extended inference adds -------------------------------------------
 
 // One engine per setting, shared by the cases (loading the GLib bindings takes a while);
