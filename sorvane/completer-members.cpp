@@ -66,7 +66,7 @@ char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<ch
 
 // Whether `name` starts with `prefix`, ASCII letters in any case. Most names differ in
 // their first byte, so the loop is written out rather than called.
-bool prefix_matches(const char *name, std::string_view prefix) noexcept {
+[[gnu::always_inline]] inline bool prefix_matches(const char *name, std::string_view prefix) noexcept {
     if (!name) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
         if (name[i] == '\0' || ascii_lower(name[i]) != ascii_lower(prefix[i])) return false;

@@ -223,16 +223,48 @@ void read_receiver(std::string_view text, size_t dot, CursorContext &out) noexce
 
 } // namespace
 
+// Sixteen bytes, compared at once where the target has vector instructions.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+// The number of line breaks among the 64 bytes at `p`. Each comparison gives -1 for a
+// break; four of them summed give each byte 0 to 4, and the sum of each half's eight
+// bytes is gathered into its top byte by one multiplication.
+inline int breaks_in_64(const char *p) noexcept {
+    Bytes16 v[4];
+    memcpy(v, p, sizeof v);
+    const Bytes16 nl = Bytes16{} + '\n';
+    Bytes16 sum = -(Bytes16)((v[0] == nl) + (v[1] == nl) + (v[2] == nl) + (v[3] == nl));
+    std::uint64_t half[2];
+    memcpy(half, &sum, sizeof half);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    return static_cast<int>(((half[0] * kOnes) >> 56) + ((half[1] * kOnes) >> 56));
+}
+
+// Where line `line` of `text` starts, and which line that is (a line past the end is the
+// last one). The cursor is often deep in a long file, so whole blocks of lines before it
+// are counted and skipped at once; the last lines are found one by one.
+size_t start_of_line(std::string_view text, int line, int &reached) noexcept {
+    size_t at = 0;
+    int remaining = line;
+    while (remaining > 0 && at + 64 <= text.size()) {
+        int n = breaks_in_64(text.data() + at);
+        if (n >= remaining) break;
+        remaining -= n;
+        at += 64;
+    }
+    for (; remaining > 0; --remaining) {
+        size_t next = text.find('\n', at);
+        if (next == std::string_view::npos) break;
+        at = next + 1;
+    }
+    reached = line - remaining;
+    return at;
+}
+
 CursorContext read_cursor(std::string_view text, int line, int column) noexcept {
     CursorContext out;
-    // Find the cursor's line; a line past the end is the last one.
-    size_t line_start = 0;
     int l = 0;
-    for (; l < line; ++l) {
-        size_t next = text.find('\n', line_start);
-        if (next == std::string_view::npos) break;
-        line_start = next + 1;
-    }
+    size_t line_start = start_of_line(text, std::max(line, 0), l);
     out.line = l;
     out.line_start = line_start;
     size_t line_end = text.find('\n', line_start);

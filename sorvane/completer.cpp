@@ -13,6 +13,7 @@
 #include "private/completer.hpp"
 #include "private/list.hpp"
 #include "private/sourcefile.hpp"
+#include "private/sourcereference.hpp"
 #include "private/symbol.hpp"
 
 using namespace sorvane;
@@ -87,14 +88,13 @@ Ref<SorvaneSymbol> symbol_at(SorvaneSourceFile *file, int line, int column) noex
     for (SorvaneSymbol *symbol : view<SorvaneSymbol>(sorvane_source_file_get_symbols(file))) {
         if (!symbol) continue;  // a hole left while a whole tree is dropped
         SorvaneSourceReference *reference = nullptr;
-        for (SorvaneSourceReference *r :
-             symbol_source_references(symbol))
-            if (sorvane_source_reference_get_file(r) == file) {
+        for (SorvaneSourceReference *r : symbol_source_references(symbol))
+            if (r && source_reference_file(r) == file) {
                 reference = r;
                 break;
             }
         if (!reference) continue;
-        if (!sorvane_source_reference_contains_position(reference, line + 1, column)) continue;
+        if (!source_reference_contains_position(reference, line + 1, column)) continue;
         if (best) {
             if (!sorvane_source_reference_contains_source_reference(best_reference, reference))
                 continue;

@@ -4,18 +4,10 @@
 #include "private/check.hpp"
 #include "private/fundamental.hpp"
 #include "private/sourcefile.hpp"
+#include "private/sourcereference.hpp"
 
 using namespace sorvane;
 
-// Four 32-bit positions and a back pointer: one of these exists for every symbol per
-// declaring file and for most data types, so nothing else is kept here.
-struct _SorvaneSourceReferencePrivate {
-    SorvaneSourceFile *file = nullptr; // not owned: the code DOM keeps the file alive
-    gint first_line = 0;
-    gint last_line = 0;
-    gint first_column = 0;
-    gint last_column = 0;
-};
 
 namespace {
 
@@ -83,12 +75,7 @@ SORVANE_SOURCE_REFERENCE_INT_FIELD(last_column)
 gboolean sorvane_source_reference_contains_position(SorvaneSourceReference *self, gint line,
                                                     gint column) {
     SORVANE_RETURN_VAL_IF_FAIL(self != NULL, FALSE);
-    const auto *p = self->priv;
-    bool start_admits = p->first_line < line ||
-                        (p->first_line == line && column >= p->first_column) ||
-                        p->first_column == 0;
-    bool end_admits = p->last_line >= line || p->last_column == 0;
-    return start_admits && end_admits;
+    return source_reference_contains_position(self, line, column);
 }
 
 // True when self is wider than child at either end. The position lookup applies it to two
