@@ -5,9 +5,7 @@
 // overflows the stack and takes the server, and the editor's session with it. No
 // message of the protocol nests more than a few levels, so a body nested deeper than
 // kMaxJsonNesting is refused before json-glib sees it, as a parse error of that message;
-// so is a body that is no UTF-8, a "\u" escape of half a surrogate pair or an escape JSON
-// does not have: json-glib turns each into a string that is no UTF-8, which GLib's
-// GVariant then refuses with criticals and no error.
+// so is a body that is not strict JSON (see check() for what json-glib does with the rest).
 //
 // The server defines json_gvariant_deserialize_data, the one entry jsonrpc-glib reads
 // messages through; the dynamic linker binds jsonrpc-glib's call to this definition,
@@ -33,50 +31,118 @@ int hex4(const char *p) {
     return v;
 }
 
-enum class Fault { none, too_deep, lone_surrogate, not_utf8, bad_escape };
+enum class Fault { none, too_deep, lone_surrogate, not_utf8, bad_escape, not_json };
 
-// What json-glib cannot take of a JSON text: nesting of arrays and objects deeper than
-// kMaxJsonNesting, bytes that are no UTF-8, a "\u" escape of half a surrogate pair, or an
-// escape JSON does not have (json-glib reads "\214" as an octal byte). json-glib would
-// make each of the last three a string that is no UTF-8, which the conversion to
-// GVariant then trips over.
-Fault check(const char *text, size_t length, std::vector<size_t> &nuls) {
-    // json-glib takes the bytes of a string as they come, and GVariant refuses a string
-    // that is no UTF-8 with criticals and no error.
-    if (!g_utf8_validate_len(text, length, nullptr)) return Fault::not_utf8;
-    int depth = 0;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
+// A string from its opening quote at t[i]; i ends past the closing one. A "\u0000"
+// escape's digits are listed in nuls.
+Fault read_string(const char *t, size_t n, size_t &i, std::vector<size_t> &nuls) {
+    for (++i; i < n; ++i) {
+        auto c = static_cast<unsigned char>(t[i]);
         if (c == '"') {
-            for (++i; i < length && text[i] != '"'; ++i) {
-                if (text[i] != '\\') continue;
-                if (++i >= length) break; // unterminated: json-glib refuses it
-                if (text[i] != 'u') {
-                    if (!text[i] || !std::strchr("\"\\/bfnrt", text[i])) return Fault::bad_escape;
-                    continue;
+            ++i;
+            return Fault::none;
+        }
+        if (c < 0x20) return Fault::not_json;
+        if (c != '\\') continue;
+        if (++i >= n) return Fault::not_json;
+        if (t[i] != 'u') {
+            if (!std::strchr("\"\\/bfnrt", t[i]) || !t[i]) return Fault::bad_escape;
+            continue;
+        }
+        int unit = i + 4 < n ? hex4(t + i + 1) : -1;
+        if (unit < 0) return Fault::bad_escape;
+        if (unit == 0) nuls.push_back(i + 1);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return Fault::lone_surrogate;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            int low = i + 10 < n && t[i + 5] == '\\' && t[i + 6] == 'u' ? hex4(t + i + 7) : -1;
+            if (low < 0xDC00 || low > 0xDFFF) return Fault::lone_surrogate;
+            i += 6;
+        }
+        i += 4;
+    }
+    return Fault::not_json;
+}
+
+// A number from t[i], as JSON writes them; i ends past it.
+bool read_number(const char *t, size_t n, size_t &i) {
+    auto digits = [&] {
+        size_t from = i;
+        while (i < n && g_ascii_isdigit(t[i])) ++i;
+        return i > from;
+    };
+    if (t[i] == '-') ++i;
+    if (i < n && t[i] == '0') ++i;
+    else if (!digits()) return false;
+    if (i < n && t[i] == '.' && (++i, !digits())) return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return true;
+}
+
+// Whether a text is JSON that json-glib takes as it is meant. json-glib is lenient, and
+// some of what it lets through goes wrong: it reads "\214" as an octal byte and makes a
+// string of half a surrogate pair, strings that are no UTF-8 (which GVariant then refuses
+// with criticals and no error); it takes single-quoted strings, bare words and trailing
+// text; and it keeps nodes it built before a syntax error, so every malformed message
+// grew the server. Only strict JSON reaches it, nested at most kMaxJsonNesting deep.
+Fault check(const char *t, size_t n, std::vector<size_t> &nuls) {
+    if (!g_utf8_validate_len(t, n, nullptr)) return Fault::not_utf8;
+    std::vector<char> open; // the enclosing '{' and '['
+    enum { value, value_or_close, key, key_or_close, colon, after } want = value;
+    size_t i = 0;
+    for (;;) {
+        while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+        if (want == after) {
+            if (open.empty()) return i == n ? Fault::none : Fault::not_json;
+            if (i == n) return Fault::not_json;
+            char c = t[i++];
+            if (c == ',') want = open.back() == '{' ? key : value;
+            else if (c == (open.back() == '{' ? '}' : ']')) open.pop_back();
+            else return Fault::not_json;
+            continue;
+        }
+        if (i == n) return Fault::not_json;
+        char c = t[i];
+        if (want == colon) {
+            if (c != ':') return Fault::not_json;
+            ++i;
+            want = value;
+        } else if ((want == value_or_close && c == ']') || (want == key_or_close && c == '}')) {
+            ++i;
+            open.pop_back();
+            want = after;
+        } else if (want == key || want == key_or_close) {
+            if (c != '"') return Fault::not_json;
+            if (Fault f = read_string(t, n, i, nuls); f != Fault::none) return f;
+            want = colon;
+        } else if (c == '{' || c == '[') {
+            if (open.size() >= size_t(kMaxJsonNesting)) return Fault::too_deep;
+            open.push_back(c);
+            ++i;
+            want = c == '{' ? key_or_close : value_or_close;
+        } else if (c == '"') {
+            if (Fault f = read_string(t, n, i, nuls); f != Fault::none) return f;
+            want = after;
+        } else if (c == '-' || g_ascii_isdigit(c)) {
+            if (!read_number(t, n, i)) return Fault::not_json;
+            want = after;
+        } else {
+            bool word = false;
+            for (const char *w : {"true", "false", "null"}) {
+                size_t len = std::strlen(w);
+                if (n - i >= len && std::memcmp(t + i, w, len) == 0) {
+                    i += len;
+                    word = true;
+                    break;
                 }
-                int unit = i + 4 < length ? hex4(text + i + 1) : -1;
-                if (unit < 0) return Fault::bad_escape;
-                if (unit == 0) nuls.push_back(i + 1);
-                if (unit >= 0xDC00 && unit <= 0xDFFF) return Fault::lone_surrogate;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    bool paired = i + 10 < length && text[i + 5] == '\\' && text[i + 6] == 'u' &&
-                                  hex4(text + i + 7) >= 0xDC00 && hex4(text + i + 7) <= 0xDFFF;
-                    if (!paired) return Fault::lone_surrogate;
-                    i += 6;
-                }
-                i += 4;
             }
-        } else if (c == '\'') {
-            // json-glib also takes single-quoted strings, as they are, without escapes.
-            for (++i; i < length && text[i] != '\''; ++i) {}
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonNesting) return Fault::too_deep;
-        } else if (c == ']' || c == '}') {
-            --depth;
+            if (!word) return Fault::not_json;
+            want = after;
         }
     }
-    return Fault::none;
 }
 
 // JSON has no infinities, but json-glib reads a number too large for a double as one,
@@ -119,6 +185,9 @@ extern "C" GVariant *json_gvariant_deserialize_data(const gchar *json, gssize le
     case Fault::lone_surrogate:
         g_set_error_literal(error, JSON_PARSER_ERROR, JSON_PARSER_ERROR_INVALID_DATA,
                             "a \\u escape holds half a surrogate pair");
+        return nullptr;
+    case Fault::not_json:
+        g_set_error_literal(error, JSON_PARSER_ERROR, JSON_PARSER_ERROR_PARSE, "the message is not JSON");
         return nullptr;
     case Fault::bad_escape:
         g_set_error_literal(error, JSON_PARSER_ERROR, JSON_PARSER_ERROR_INVALID_DATA,

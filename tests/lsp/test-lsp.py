@@ -136,6 +136,9 @@ class Robustness(unittest.TestCase):
             hover(b"file:///tmp/\\x41.vala"),
             b'{"jsonrpc":"2.0","method":"x","params":[\'"\', "\\214"]}',
             b'{"jsonrpc":"2.0","id":1e999,"method":"shutdown"}',
+            # Not JSON, though json-glib takes it.
+            b'{"jsonrpc":"2.0","id":7,"method":"shutdown"} trailing',
+            b'{"jsonrpc":"2.0","id":0x10,"method":"shutdown"}',
             # json-glib's message quotes the string cut inside the emoji's UTF-8.
             b'{"jsonrpc":"2.0","method":"' + b"x" * 26 + b'\\ud83d\\ude00": 1}',
             b'{"jsonrpc":"2.0","id":6,"method":"completionItem/resolve","params":{"label":"a","x":-1e999}}',

@@ -159,42 +159,51 @@ JsonNode *parse_json(const std::string &text) {
     return root ? json_node_copy(root) : nullptr;
 }
 
-// What a message the driver sends is, as the server will read it.
+// What a message the driver sends is, as the server will read it: read with the
+// server's own reading of a body (which json-glib's parser alone would not match, and
+// would leak with on a malformed one).
 struct Sent {
     enum Kind { other, request, notification } kind = other;
-    JsonNode *id = nullptr; // the request's
+    GVariant *id = nullptr; // the request's
     ~Sent() {
-        if (id) json_node_unref(id);
+        if (id) g_variant_unref(id);
     }
 };
 
 void classify(const std::string &body, Sent &out) {
-    JsonNode *root = parse_json(body);
-    if (!root) return;
-    if (JSON_NODE_HOLDS_OBJECT(root)) {
-        JsonObject *o = json_node_get_object(root);
-        JsonNode *method = json_object_get_member(o, "method");
-        JsonNode *id = json_object_get_member(o, "id");
-        bool named = method && JSON_NODE_HOLDS_VALUE(method) && json_node_get_value_type(method) == G_TYPE_STRING;
-        GType id_type = id && JSON_NODE_HOLDS_VALUE(id) ? json_node_get_value_type(id) : G_TYPE_INVALID;
-        bool good_id = id_type == G_TYPE_INT64 || id_type == G_TYPE_STRING || id_type == G_TYPE_DOUBLE;
+    GVariant *message = json_gvariant_deserialize_data(body.data(), gssize(body.size()), nullptr, nullptr);
+    if (!message) return;
+    g_variant_ref_sink(message);
+    if (g_variant_is_of_type(message, G_VARIANT_TYPE_VARDICT)) {
+        GVariant *method = g_variant_lookup_value(message, "method", nullptr);
+        GVariant *id = g_variant_lookup_value(message, "id", nullptr);
+        bool named = method && g_variant_is_of_type(method, G_VARIANT_TYPE_STRING);
+        bool good_id = id && (g_variant_is_of_type(id, G_VARIANT_TYPE_INT64) ||
+                              g_variant_is_of_type(id, G_VARIANT_TYPE_STRING) ||
+                              g_variant_is_of_type(id, G_VARIANT_TYPE_DOUBLE));
+        bool null_id = !id || (g_variant_is_of_type(id, G_VARIANT_TYPE_MAYBE) && g_variant_n_children(id) == 0);
         if (named && good_id) {
             out.kind = Sent::request;
-            out.id = json_node_copy(id);
-        } else if (named && (!id || JSON_NODE_HOLDS_NULL(id))) {
+            out.id = g_variant_ref(id);
+        } else if (named && null_id) {
             out.kind = Sent::notification;
         }
+        if (method) g_variant_unref(method);
+        if (id) g_variant_unref(id);
     }
-    json_node_unref(root);
+    g_variant_unref(message);
 }
 
-bool same_id(JsonNode *a, JsonNode *b) {
-    if (!a || !b || !JSON_NODE_HOLDS_VALUE(a) || !JSON_NODE_HOLDS_VALUE(b)) return false;
-    GType ta = json_node_get_value_type(a), tb = json_node_get_value_type(b);
-    if (ta == G_TYPE_STRING || tb == G_TYPE_STRING)
-        return ta == tb && std::strcmp(json_node_get_string(a), json_node_get_string(b)) == 0;
-    if (ta == G_TYPE_INT64 && tb == G_TYPE_INT64) return json_node_get_int(a) == json_node_get_int(b);
-    return json_node_get_double(a) == json_node_get_double(b);
+bool same_id(JsonNode *a, GVariant *b) {
+    if (!a || !b || !JSON_NODE_HOLDS_VALUE(a)) return false;
+    GType ta = json_node_get_value_type(a);
+    if (g_variant_is_of_type(b, G_VARIANT_TYPE_STRING))
+        return ta == G_TYPE_STRING && std::strcmp(json_node_get_string(a), g_variant_get_string(b, nullptr)) == 0;
+    if (ta == G_TYPE_STRING) return false;
+    if (g_variant_is_of_type(b, G_VARIANT_TYPE_INT64))
+        return ta == G_TYPE_INT64 ? json_node_get_int(a) == g_variant_get_int64(b)
+                                  : json_node_get_double(a) == double(g_variant_get_int64(b));
+    return json_node_get_double(a) == g_variant_get_double(b);
 }
 
 void wait_idle() {
