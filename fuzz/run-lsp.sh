@@ -8,18 +8,8 @@
 # editor sessions made from pieces of the corpus and the tests' fixtures (each opened,
 # asked about at spread places, edited and closed). The growing corpus is kept in
 # build-fuzz/fuzz-lsp-corpus, crashes, hangs and leaks in build-fuzz/fuzz-lsp-artifacts.
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$top"
-jobs="${1:-4}"
-seconds="${2:-900}"
-build=build-fuzz
-
-[ -f "$build/build.ninja" ] ||
-  CC=clang-14 CXX=clang++-14 meson setup "$build" -Dfuzzing=true -Dtests=false \
-    -Db_sanitize=address,undefined -Db_lundef=false -Dintrospection=disabled \
-    -Dc_args=-fno-sanitize=function -Dcpp_args=-fno-sanitize=function >/dev/null
-ninja -C "$build" fuzz/fuzz-lsp
+fuzz_target=fuzz-lsp
+source "$(dirname "$0")/setup.sh"
 
 seeds="$build/fuzz-lsp-seeds"
 if [ ! -d "$seeds" ]; then
@@ -78,10 +68,6 @@ PY
 fi
 
 mkdir -p "$build/fuzz-lsp-corpus" "$build/fuzz-lsp-artifacts"
-export G_SLICE=always-malloc
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
-export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 exec ./fuzz/fuzz-lsp -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -max_total_time="$seconds" -timeout=10 -max_len=65536 -rss_limit_mb=4096 \

@@ -8,18 +8,8 @@
 # present), cut into pieces of at most 16 KiB and prefixed with the grammar byte ('V'
 # or 'G'; lower case for every other piece: the engine with extended inference). The growing corpus is kept in build-fuzz/fuzz-corpus, crashes, hangs and
 # leaks in build-fuzz/fuzz-artifacts.
-set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$top"
-jobs="${1:-4}"
-seconds="${2:-900}"
-build=build-fuzz
-
-[ -f "$build/build.ninja" ] ||
-  CC=clang-14 CXX=clang++-14 meson setup "$build" -Dfuzzing=true -Dtests=false \
-    -Db_sanitize=address,undefined -Db_lundef=false -Dintrospection=disabled \
-    -Dc_args=-fno-sanitize=function -Dcpp_args=-fno-sanitize=function >/dev/null
-ninja -C "$build" fuzz/fuzz-engine
+fuzz_target=fuzz-engine
+source "$(dirname "$0")/setup.sh"
 
 seeds="$build/fuzz-seeds"
 if [ ! -d "$seeds" ]; then
@@ -56,10 +46,6 @@ PY
 fi
 
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-artifacts"
-export G_SLICE=always-malloc
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
-export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 exec ./fuzz/fuzz-engine -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -max_total_time="$seconds" -timeout=2 -max_len=16384 -rss_limit_mb=4096 \
