@@ -1491,31 +1491,18 @@ int search_referrer(HoledList &h, gpointer *slots, int size, gpointer item) noex
     return -1;
 }
 
-// Closes the holes; an index notes where they were.
+// Closes the holes; an index notes where they were, and how many of its slots are left.
 void close_up(ValaList *list, HoledList &h) noexcept {
-    if (h.index.empty()) {
-        list_close_up(list, h.first_hole, [](gpointer, int) {});
-        return;
+    if (!h.index.empty()) {
+        auto *array = reinterpret_cast<ValaArrayList *>(list);
+        std::vector<int> holes;
+        for (int i = h.first_hole; i < array->_size; ++i)
+            if (!array->_items[i]) holes.push_back(i);
+        const int indexed = MIN(h.indexed, array->_size);
+        h.indexed = indexed - int(std::lower_bound(holes.begin(), holes.end(), indexed) - holes.begin());
+        if (!holes.empty()) h.closings.push_back(std::move(holes));
     }
-    auto *array = reinterpret_cast<ValaArrayList *>(list);
-    gpointer *slots = array->_items;
-    const int size = array->_size;
-    std::vector<int> holes;
-    int kept = h.first_hole < size ? h.first_hole : size;
-    int indexed = kept < h.indexed ? kept : h.indexed;
-    for (int i = kept; i < size; ++i) {
-        gpointer item = slots[i];
-        if (!item) {
-            holes.push_back(i);
-            continue;
-        }
-        if (i < h.indexed) ++indexed;
-        slots[kept++] = item;
-    }
-    for (int i = kept; i < size; ++i) slots[i] = nullptr;
-    array->_size = kept;
-    h.indexed = indexed;
-    if (!holes.empty()) h.closings.push_back(std::move(holes));
+    list_close_up(list, h.first_hole, [](gpointer, int) {});
 }
 
 void settle(ValaList *list) noexcept {
